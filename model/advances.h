@@ -1,0 +1,50 @@
+// Advances: the 82 technology advances with their captions and groups, where their words lie in
+// the image, and the bit rule by which one player knows an advance. Only the player's bit of
+// each word is ever changed; the other players' bits come back as they were loaded.
+#pragma once
+
+#include "editor_state.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::int64_t kAdvanceCountOffset = 1058;  // 32-bit: count N of the list in front of the table
+inline constexpr std::int64_t kAdvanceListOffset = 1062;   // N 32-bit entries, then the advance table
+
+// The player the window edits: the bit of value 2.
+inline constexpr int kWindowPlayer = 1;
+
+// Known flags of advances 1 .. 82, at index number-1.
+using AdvanceFlags = std::array<bool, kAdvanceCount>;
+
+struct AdvanceGroup {
+    std::string_view caption;
+    int first;  // advance numbers, inclusive
+    int last;
+};
+
+// Captions of advances 1 .. 82, at index number-1, spelled as the game spells them.
+extern const std::array<std::string_view, kAdvanceCount> kAdvanceNames;
+
+// The four ages, in order; together they hold advances 1 .. 82 once each.
+extern const std::array<AdvanceGroup, 4> kAdvanceGroups;
+
+// Makes player (0 .. 31) the one whose bit LoadAdvances reads and StoreAdvances writes.
+void SelectPlayer(EditorState& state, int player);
+
+// AdvBase := count at 1058 × 4 + 1062. Advance i is the word at AdvBase + 4·i.
+void LocateAdvances(EditorState& state);
+
+// Caches the 82 words and returns the player's known flags.
+AdvanceFlags LoadAdvances(EditorState& state);
+
+// The player's known flags in the cached words.
+AdvanceFlags KnownAdvances(const EditorState& state);
+
+// Sets or clears the player's bit of word.
+void ApplyAdvanceBox(const EditorState& state, std::int32_t& word, bool known);
+
+// Applies the flags to the cached words and writes all 82 into the image; checks that the
+// whole table lies inside the image before writing any word.
+void StoreAdvances(EditorState& state, const AdvanceFlags& known);

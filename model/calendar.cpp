@@ -1,0 +1,78 @@
+#include "calendar.h"
+
+#include "save_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+
+namespace {
+
+// From the previous segment's last turn on, each turn adds yearsPerTurn.
+struct CalendarSegment {
+    std::int32_t lastTurn;
+    std::int32_t yearsPerTurn;
+    std::int32_t startTurn;
+    std::int32_t startYear;
+};
+
+constexpr std::array<CalendarSegment, 8> kCalendar{{
+    {25, 50, 0, -4000},
+    {50, 40, 25, -2750},
+    {90, 25, 50, -1750},
+    {140, 20, 90, -750},
+    {240, 10, 140, 250},
+    {340, 5, 240, 1250},
+    {440, 2, 340, 1750},
+    {539, 1, 440, 1950},
+}};
+
+}  // namespace
+
+std::int32_t TurnToYear(std::int32_t turn)
+{
+    assert(turn >= kFirstTurn && turn <= kLastTurn);
+    const auto segment = std::find_if(kCalendar.begin(), kCalendar.end() - 1,
+                                      [turn](const CalendarSegment& s) { return turn <= s.lastTurn; });
+    return segment->startYear + segment->yearsPerTurn * (turn - segment->startTurn);
+}
+
+std::string FormatDate(std::int32_t year)
+{
+    if (year < 0)
+        return std::to_string(-static_cast<std::int64_t>(year)) + " B.C.";
+    return std::to_string(year) + " A.D.";
+}
+
+TurnResult SetTurn(EditorState& state, std::int32_t turn)
+{
+    if (turn < kFirstTurn || turn > kLastTurn) {
+        state.CurTurn = 0;
+        return TurnResult::OutOfRange;
+    }
+    state.CurTurn = turn;
+    state.CurYear = TurnToYear(turn);
+    return TurnResult::InRange;
+}
+
+void ResetDate(EditorState& state)
+{
+    state.CurTurn = 0;
+    state.CurYear = kFirstYear;
+}
+
+void ReadTurnAndYear(EditorState& state)
+{
+    state.LoadedTurn = ReadInt16(state, kTurnOffset);
+    state.LoadedYear = ReadInt16(state, kYearOffset);
+    state.CurTurn = state.LoadedTurn;
+    state.CurYear = state.LoadedYear;
+}
+
+void WriteTurnAndYear(EditorState& state)
+{
+    CheckRange(state, kTurnOffset, 2);
+    CheckRange(state, kYearOffset, 2);
+    WriteInt16(state, kTurnOffset, static_cast<std::int16_t>(state.CurTurn));
+    WriteInt16(state, kYearOffset, static_cast<std::int16_t>(state.CurYear));
+}

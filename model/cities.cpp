@@ -1,0 +1,114 @@
+#include "cities.h"
+
+#include "save_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+const std::array<CityFieldInfo, kCityFieldCount> kCityFields{{
+    {-148, "seCulture", "Culture:"},
+    {-16, "seFoodTotal", "Food (Total) :"},
+    {-12, "seProductTotal", "Production (Total) :"},
+    {-8, "seCommTotal", "Commerce (Total) :"},
+    {108, "seFoodUse", "Food (Use) :"},
+    {120, "seFoodStore", "Food (Store) :"},
+    {112, "seProductWaste", "Production (Waste) :"},
+    {124, "seProductEff", "Production (Eff) :"},
+    {116, "seCorrupt", "Corruption:"},
+    {132, "seCommHappy", "Happiness :"},
+    {136, "seCommResearch", "Research:"},
+    {140, "seCommIncome", "Income:"},
+}};
+
+namespace {
+
+std::int64_t CityFieldPosition(const EditorState& state, const CityFieldInfo& field)
+{
+    return std::int64_t{state.CityPos.at(static_cast<std::size_t>(state.CityIdx))} + field.distance;
+}
+
+std::int32_t WrappingSum(std::initializer_list<std::int32_t> values)
+{
+    std::uint32_t sum = 0;
+    for (const std::int32_t value : values)
+        sum += static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(sum);
+}
+
+}  // namespace
+
+std::size_t ScanCities(EditorState& state)
+{
+    state.CityPos.clear();
+    state.CityNameLen.clear();
+    const std::uint8_t* const data = state.SaveBuf.data();
+    const std::size_t size = state.SaveBuf.size();
+    if (size <= kCityTag.size())
+        return 0;
+
+    // Names end at the next zero byte. Tags only move forward, so one zero found serves every
+    // name that starts before it: back-to-back tags cost linear time, not quadratic.
+    std::size_t nextZero = 0;
+    bool nextZeroKnown = false;
+
+    const std::uint8_t* const lastStart = data + size - kCityTag.size();
+    const std::uint8_t* candidate = data + 1;  // offset 0 is never a city
+    while (candidate <= lastStart) {
+        candidate = static_cast<const std::uint8_t*>(
+            std::memchr(candidate, kCityTag[0], static_cast<std::size_t>(lastStart - candidate) + 1));
+        if (candidate == nullptr)
+            break;
+        if (std::memcmp(candidate + 1, kCityTag.data() + 1, kCityTag.size() - 1) == 0) {
+            const std::size_t position = static_cast<std::size_t>(candidate - data);
+            const std::size_t nameStart = std::min(position + kCityNameDistance, size);
+            if (!nextZeroKnown || nextZero < nameStart) {
+                const void* zero = std::memchr(data + nameStart, 0, size - nameStart);
+                nextZero = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
+                nextZeroKnown = true;
+            }
+            state.CityPos.push_back(static_cast<std::int32_t>(position));
+            state.CityNameLen.push_back(static_cast<std::int32_t>(nextZero - nameStart));
+        }
+        ++candidate;
+    }
+    return state.CityPos.size();
+}
+
+std::size_t CityCount(const EditorState& state)
+{
+    return state.CityPos.size();
+}
+
+std::string_view CityName(const EditorState& state, std::size_t k)
+{
+    const std::size_t start = std::min(static_cast<std::size_t>(state.CityPos.at(k)) + kCityNameDistance,
+                                       state.SaveBuf.size());
+    return {reinterpret_cast<const char*>(state.SaveBuf.data()) + start,
+            static_cast<std::size_t>(state.CityNameLen.at(k))};
+}
+
+CityValues ShowCity(const EditorState& state)
+{
+    CityValues values{};
+    for (std::size_t i = 0; i < kCityFieldCount; ++i)
+        values[i] = ReadInt32(state, CityFieldPosition(state, kCityFields[i]));
+    return values;
+}
+
+void ApplyCity(EditorState& state, const CityValues& values)
+{
+    for (const CityFieldInfo& field : kCityFields)
+        CheckRange(state, CityFieldPosition(state, field), 4);
+    for (std::size_t i = 0; i < kCityFieldCount; ++i)
+        WriteInt32(state, CityFieldPosition(state, kCityFields[i]), values[i]);
+}
+
+CityTotals SumTotals(const CityValues& values)
+{
+    return {
+        WrappingSum({values[FoodUse], values[FoodStore]}),
+        WrappingSum({values[ProductWaste], values[ProductEff]}),
+        WrappingSum({values[Corrupt], values[CommHappy], values[CommResearch], values[CommIncome]}),
+    };
+}

@@ -1,0 +1,67 @@
+// Cities: found by scanning the image for the five-byte city tag; twelve 32-bit values of each
+// city lie at fixed distances from its tag, four of them in front of it.
+#pragma once
+
+#include "editor_state.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// "CITY" and 0x94. A city's position is the offset of its "C".
+inline constexpr std::array<std::uint8_t, 5> kCityTag{'C', 'I', 'T', 'Y', 0x94};
+
+// The name starts this far behind the tag and runs to the next zero byte or the end of the data.
+inline constexpr std::int32_t kCityNameDistance = 8;
+
+// The twelve fields, in the order every pass reads and writes them.
+enum CityField : std::size_t {
+    Culture,
+    FoodTotal,
+    ProductTotal,
+    CommTotal,
+    FoodUse,
+    FoodStore,
+    ProductWaste,
+    ProductEff,
+    Corrupt,
+    CommHappy,
+    CommResearch,
+    CommIncome,
+    kCityFieldCount
+};
+
+struct CityFieldInfo {
+    std::int32_t distance;    // from the city's position
+    std::string_view box;     // object name of the window's number box
+    std::string_view label;   // caption beside that box
+};
+
+extern const std::array<CityFieldInfo, kCityFieldCount> kCityFields;
+
+using CityValues = std::array<std::int32_t, kCityFieldCount>;
+
+struct CityTotals {
+    std::int32_t food;
+    std::int32_t production;
+    std::int32_t commerce;
+};
+
+// Rebuilds CityPos and CityNameLen from every tag at offsets 1 .. SaveSize-5, in file order.
+// Returns the number of cities.
+std::size_t ScanCities(EditorState& state);
+
+std::size_t CityCount(const EditorState& state);
+
+// Name of city k, byte for byte from the image.
+std::string_view CityName(const EditorState& state, std::size_t k);
+
+// The twelve values of city CityIdx.
+CityValues ShowCity(const EditorState& state);
+
+// Writes the twelve values into city CityIdx; checks every field's position before writing any.
+void ApplyCity(EditorState& state, const CityValues& values);
+
+// Food, production and commerce totals of the part values, with 32-bit wrap-around.
+CityTotals SumTotals(const CityValues& values);

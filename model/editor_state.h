@@ -1,0 +1,38 @@
+// EditorState: the one record of the editor's state, the loaded save image and everything
+// derived from it. Whoever runs the program owns one instance and hands it to every model
+// function; nothing in the model keeps state of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int kAdvanceCount = 82;
+
+struct EditorState {
+    std::string LastDir;   // folder the file dialog opens in
+    std::string SavePath;  // file the image was read from; empty until a Load completed
+
+    std::vector<std::uint8_t> SaveBuf;  // the save image, sized to the file; index = file offset
+
+    std::int32_t LoadedTurn = 0;  // turn and year as read at Load
+    std::int32_t LoadedYear = 0;
+    std::int32_t CurTurn = 0;  // turn and year that Save writes
+    std::int32_t CurYear = 0;
+
+    std::int32_t PlayerMask = 0;     // the edited player's bit in an advance word
+    std::int32_t PlayerMaskInv = 0;  // its complement
+    std::int64_t AdvBase = 0;        // image offset of the advance table (wide: the count is untrusted)
+    std::array<std::int32_t, kAdvanceCount> AdvValue{};  // advance words as read at Load
+
+    std::int32_t CityIdx = 0;                // city shown in the city panel
+    std::vector<std::int32_t> CityPos;       // image offset of each city tag, in file order
+    std::vector<std::int32_t> CityNameLen;   // length of each city's name, which starts 8 bytes behind its tag
+};
+
+// Number of bytes of the loaded file.
+inline std::int32_t SaveSize(const EditorState& state)
+{
+    return static_cast<std::int32_t>(state.SaveBuf.size());
+}

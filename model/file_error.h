@@ -1,0 +1,28 @@
+// FileError: the one error type of the model. It carries the user's text, the file it concerns
+// and, for an access outside the data, the offset. Anything that fails on a file throws it;
+// the caller decides how to show it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& reason, std::string path, std::optional<std::int64_t> offset = {});
+
+    const std::string& path() const { return path_; }
+    const std::optional<std::int64_t>& offset() const { return offset_; }
+
+private:
+    std::string path_;
+    std::optional<std::int64_t> offset_;
+};
+
+// The user's text for a platform error code: "File not found", "File access denied",
+// "Disk full" or "I/O error <code>".
+std::string ErrorText(int errorCode);
+
+// Throws a FileError with the text of errorCode for path.
+[[noreturn]] void ThrowFileError(int errorCode, const std::string& path);

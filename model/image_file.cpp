@@ -1,0 +1,222 @@
+// LoadImage and StoreImage: the only places that touch the save file on disk.
+#include "file_error.h"
+#include "save_image.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Owns a file descriptor. close() reports the error that a destructor would have to drop.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    int close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
+
+private:
+    int fd_;
+};
+
+// Removes a temporary file unless the save got as far as renaming it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+void RefuseNonRegular(const struct stat& info, const std::string& path)
+{
+    if (S_ISDIR(info.st_mode))
+        ThrowFileError(EISDIR, path);
+    if (!S_ISREG(info.st_mode))
+        throw FileError("This is a device or a pipe, not a save file", path);
+}
+
+void RefuseTooLarge(std::int64_t size, const std::string& path)
+{
+    if (size > kMaxSaveSize)
+        throw FileError("The file has " + std::to_string(size) +
+                            " bytes; the editor loads save files of up to 64 MiB (67108864 bytes)",
+                        path);
+}
+
+void ReadAll(int fd, std::vector<std::uint8_t>& image, const std::string& path)
+{
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t count = ::read(fd, image.data() + done, image.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowFileError(errno, path);
+        if (count == 0)
+            throw FileError("The file became shorter while it was being read", path);
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+void WriteAll(int fd, const std::vector<std::uint8_t>& image, const std::string& path)
+{
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t count = ::write(fd, image.data() + done, image.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowFileError(errno, path);
+        if (count == 0)
+            ThrowFileError(ENOSPC, path);
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+// The file that a save through path replaces: a symbolic link is followed so that the link
+// stays and the file it points to is replaced. A missing file is written anew at path.
+std::string ReplacementTarget(const std::string& path)
+{
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string target(real);
+        std::free(real);
+        return target;
+    }
+    if (errno != ENOENT)
+        ThrowFileError(errno, path);
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0)  // a link that points nowhere
+        ThrowFileError(ENOENT, path);
+    return path;
+}
+
+// The file must be writable as it stands, although it is replaced rather than written:
+// a read-only save stays refused.
+void RefuseUnwritable(const std::string& target, const std::string& path)
+{
+    UniqueFd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (probe.get() < 0)
+        ThrowFileError(errno, path);
+}
+
+std::string FolderOf(const std::string& target)
+{
+    const auto slash = target.rfind('/');
+    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+// Creates a new, hidden file beside target. A new save gets mode 0666 less the umask.
+UniqueFd CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporaryPath,
+                               const std::string& path)
+{
+    const std::string folder = FolderOf(target);
+    const std::string name = target.substr(folder.size(), 200);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + "." + name + ".o3edit-" + std::to_string(random());
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0)
+            return UniqueFd(fd);
+        if (errno != EEXIST)
+            ThrowFileError(errno, path);
+    }
+    ThrowFileError(EEXIST, path);
+}
+
+// Makes the rename itself durable.
+void SyncFolder(const std::string& target, const std::string& path)
+{
+    const std::string folder = FolderOf(target);
+    UniqueFd handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.get() < 0)
+        ThrowFileError(errno, path);
+    if (::fsync(handle.get()) != 0 && errno != EINVAL)  // EINVAL: the file system cannot sync folders
+        ThrowFileError(errno, path);
+}
+
+}  // namespace
+
+void LoadImage(EditorState& state, const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        ThrowFileError(errno, path);
+    RefuseNonRegular(info, path);
+
+    // O_NONBLOCK: a pipe put in the file's place after the check must not hang the editor.
+    UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        ThrowFileError(errno, path);
+    if (::fstat(file.get(), &info) != 0)
+        ThrowFileError(errno, path);
+    RefuseNonRegular(info, path);
+    RefuseTooLarge(info.st_size, path);
+
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(info.st_size));
+    ReadAll(file.get(), image, path);
+    if (const int error = file.close())
+        ThrowFileError(error, path);
+
+    state.SaveBuf = std::move(image);
+    state.SavePath = path;
+}
+
+void StoreImage(const EditorState& state, const std::string& path)
+{
+    const std::string target = ReplacementTarget(path);
+    struct stat original {};
+    const bool exists = ::stat(target.c_str(), &original) == 0;
+    if (!exists && errno != ENOENT)
+        ThrowFileError(errno, path);
+    if (exists) {
+        RefuseNonRegular(original, path);
+        RefuseUnwritable(target, path);
+    }
+
+    std::string temporaryPath;
+    UniqueFd file = CreateTemporaryBeside(target, exists ? 0600 : 0666, temporaryPath, path);
+    TemporaryFile temporary(temporaryPath);
+
+    WriteAll(file.get(), state.SaveBuf, path);
+    if (exists) {
+        // Owner and group only where the process may give them; the permission bits always.
+        if (::fchown(file.get(), original.st_uid, original.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+            ThrowFileError(errno, path);
+        if (::fchmod(file.get(), original.st_mode & 07777) != 0)
+            ThrowFileError(errno, path);
+    }
+    if (::fsync(file.get()) != 0)
+        ThrowFileError(errno, path);
+    if (const int error = file.close())
+        ThrowFileError(error, path);
+    if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
+        ThrowFileError(errno, path);
+    temporary.keep();
+    SyncFolder(target, path);
+}

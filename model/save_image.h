@@ -1,0 +1,33 @@
+// The save image: the whole file read into memory, written back whole, and the four field
+// accessors through which everything else reads and patches it.
+//
+// Every access goes through one bounds check: nothing outside 0 .. SaveSize-1 is ever read or
+// written. A refused access throws FileError naming the offset, the file's size and the file.
+#pragma once
+
+#include "editor_state.h"
+
+#include <cstdint>
+#include <string>
+
+// Largest file LoadImage accepts; a larger one is refused.
+inline constexpr std::int64_t kMaxSaveSize = 64 * 1024 * 1024;
+
+// Reads the regular file at path whole into fresh memory, then makes it the image and path
+// the SavePath. Refuses folders, devices and pipes, files over kMaxSaveSize and files that may
+// not be written. On any error state is unchanged.
+void LoadImage(EditorState& state, const std::string& path);
+
+// Replaces the file at path (the file a symbolic link points to) with the image: writes a
+// temporary file beside it, syncs it, gives it the original's permissions and owner, and renames
+// it over the original. On any error the original is unchanged and no temporary file is left.
+void StoreImage(const EditorState& state, const std::string& path);
+
+// Throws FileError unless bytes position .. position+width-1 all lie inside the image.
+void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width);
+
+// Little-endian two's complement fields; readers sign-extend, writers store the low bits.
+std::int16_t ReadInt16(const EditorState& state, std::int64_t position);
+std::int32_t ReadInt32(const EditorState& state, std::int64_t position);
+void WriteInt16(EditorState& state, std::int64_t position, std::int16_t value);
+void WriteInt32(EditorState& state, std::int64_t position, std::int32_t value);

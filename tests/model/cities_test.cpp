@@ -1,0 +1,238 @@
+#include "cities.h"
+#include "file_error.h"
+#include "save_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct ScanCase {
+    const char* name;
+    std::function<Bytes()> image;
+    std::vector<std::int32_t> positions;
+    std::vector<std::string> names;
+};
+
+class ScanCities : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanCities, FindsEveryTagInFileOrder)
+{
+    EditorState state = StateWith(GetParam().image());
+    EXPECT_EQ(::ScanCities(state), GetParam().positions.size());
+    EXPECT_EQ(state.CityPos, GetParam().positions);
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < CityCount(state); ++k)
+        names.emplace_back(CityName(state, k));
+    EXPECT_EQ(names, GetParam().names);
+}
+
+Bytes Blank(std::size_t size)
+{
+    return Bytes(size, ' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cities, ScanCities,
+    testing::Values(
+        ScanCase{"NoTag", [] { return Blank(400); }, {}, {}},
+        ScanCase{"TooShortForATag", [] { return Bytes{'C', 'I', 'T', 'Y', 0x94}; }, {}, {}},
+        ScanCase{"TagAtOffset0IsNotACity",
+                 [] {
+                     Bytes image = Blank(400);
+                     PutCity(image, 0, "Zero");
+                     PutCity(image, 200, "Rome");
+                     return image;
+                 },
+                 {200},
+                 {"Rome"}},
+        ScanCase{"TagsTenBytesApart",
+                 [] {
+                     Bytes image = Blank(400);
+                     PutCity(image, 100, "");
+                     PutCity(image, 110, "Rome");
+                     return image;
+                 },
+                 {100, 110},
+                 {"", "Rome"}},
+        ScanCase{"Byte0x95IsNotATag",
+                 [] {
+                     Bytes image = Blank(400);
+                     PutCity(image, 100, "Near");
+                     image[104] = 0x95;
+                     return image;
+                 },
+                 {},
+                 {}},
+        ScanCase{"TagAtTheLastPossibleOffset",
+                 [] {
+                     Bytes image = Blank(400);
+                     PutCity(image, 200, "Rome");
+                     const Bytes tag{'C', 'I', 'T', 'Y', 0x94};
+                     std::copy(tag.begin(), tag.end(), image.end() - 5);
+                     return image;
+                 },
+                 {200, 395},
+                 {"Rome", ""}},
+        ScanCase{"TagCutByTheEnd",
+                 [] {
+                     Bytes image = Blank(400);
+                     const Bytes tag{'C', 'I', 'T', 'Y'};
+                     std::copy(tag.begin(), tag.end(), image.end() - 4);
+                     return image;
+                 },
+                 {},
+                 {}},
+        ScanCase{"NameRunsToTheEnd",
+                 [] {
+                     Bytes image = Blank(20);
+                     PutCity(image, 1, "");
+                     image[9] = 'X';
+                     return image;
+                 },
+                 {1},
+                 {"X          "}},
+        ScanCase{"NameBytesAreKeptAsTheyAre",
+                 [] {
+                     Bytes image = Blank(400);
+                     PutCity(image, 100, "M\xFCnchen \x01");
+                     return image;
+                 },
+                 {100},
+                 {"M\xFCnchen \x01"}},
+        ScanCase{"BackToBackTags",
+                 [] {
+                     Bytes image{'x'};
+                     for (int i = 0; i < 3; ++i)
+                         image.insert(image.end(), {'C', 'I', 'T', 'Y', 0x94});
+                     return image;
+                 },
+                 {1, 6, 11},
+                 {"Y\x94" "CITY\x94", "Y\x94", ""}}),
+    [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+TEST(ScanCitiesLimits, ManyThousandBackToBackTagsAreAllFound)
+{
+    constexpr std::int32_t kCities = 5000;
+    Bytes image{0};
+    for (std::int32_t i = 0; i < kCities; ++i)
+        image.insert(image.end(), {'C', 'I', 'T', 'Y', 0x94});
+    EditorState state = StateWith(image);
+
+    ASSERT_EQ(::ScanCities(state), static_cast<std::size_t>(kCities));
+    EXPECT_EQ(state.CityPos.back(), 1 + 5 * (kCities - 1));
+    EXPECT_EQ(CityName(state, 0).size(), image.size() - 9);
+    EXPECT_EQ(CityName(state, kCities - 1).size(), 0u);
+}
+
+TEST(ScanCitiesLimits, ARescanForgetsTheEarlierFile)
+{
+    Bytes image = Blank(400);
+    PutCity(image, 100, "Rome");
+    PutCity(image, 300, "Carthage");
+    EditorState state = StateWith(image);
+    ::ScanCities(state);
+
+    state.SaveBuf = Blank(400);
+    PutCity(state.SaveBuf, 200, "Troy");
+    EXPECT_EQ(::ScanCities(state), 1u);
+    EXPECT_EQ(CityName(state, 0), "Troy");
+}
+
+// Twelve distinct values at the distances of a city at 1000 in a 1200-byte image.
+struct CityImage {
+    Bytes bytes = RandomBytes(1200, 31);
+    CityImage()
+    {
+        PutCity(bytes, 1000, "Rome");
+        for (std::size_t i = 0; i < kCityFieldCount; ++i)
+            PutLittleEndian(bytes, static_cast<std::size_t>(1000 + kCityFields[i].distance),
+                            0x01010101u * static_cast<std::uint32_t>(i + 1), 4);
+    }
+};
+
+EditorState FirstCityShown(const Bytes& image)
+{
+    EditorState state = StateWith(image);
+    ::ScanCities(state);
+    state.CityIdx = 0;
+    return state;
+}
+
+TEST(CityFields, ShowCityReadsTheTwelveValuesInTableOrder)
+{
+    const EditorState state = FirstCityShown(CityImage().bytes);
+    const CityValues values = ShowCity(state);
+    for (std::size_t i = 0; i < kCityFieldCount; ++i)
+        EXPECT_EQ(values[i], static_cast<std::int32_t>(0x01010101u * (i + 1))) << kCityFields[i].box;
+}
+
+TEST(CityFields, SumTotalThenApplyWritesTheFieldsAndNothingElse)
+{
+    const CityImage image;
+    EditorState state = FirstCityShown(image.bytes);
+    CityValues values = ShowCity(state);
+    values[FoodUse] = 5;
+    values[FoodStore] = 7;
+    values[FoodTotal] = SumTotals(values).food;
+    ApplyCity(state, values);
+
+    Bytes expected = image.bytes;
+    PutLittleEndian(expected, 984, 12, 4);
+    PutLittleEndian(expected, 1108, 5, 4);
+    PutLittleEndian(expected, 1120, 7, 4);
+    EXPECT_EQ(state.SaveBuf, expected);
+}
+
+TEST(CityFields, ApplyWritesTheSelectedCity)
+{
+    Bytes image = Blank(1000);
+    PutCity(image, 200, "Rome");
+    PutCity(image, 600, "Troy");
+    EditorState state = StateWith(image);
+    ::ScanCities(state);
+    state.CityIdx = 1;
+
+    CityValues values{};
+    values[Culture] = -7;
+    ApplyCity(state, values);
+
+    EXPECT_EQ(GetLittleEndian(state.SaveBuf, 600 - 148, 4), static_cast<std::uint32_t>(-7));
+    EXPECT_EQ(GetLittleEndian(state.SaveBuf, 200 - 148, 4), 0x20202020u);
+}
+
+TEST(CityFields, ACityTooNearEitherEndIsRefusedAndNothingIsWritten)
+{
+    for (const std::int32_t position : {147, 1000 - 144 + 3}) {
+        Bytes image = Blank(1000);
+        PutCity(image, static_cast<std::size_t>(position), "");
+        EditorState state = FirstCityShown(image);
+        ASSERT_EQ(CityCount(state), 1u) << position;
+
+        EXPECT_THROW(ShowCity(state), FileError) << position;
+        EXPECT_THROW(ApplyCity(state, CityValues{}), FileError) << position;
+        EXPECT_EQ(state.SaveBuf, image) << position;
+    }
+}
+
+TEST(SumTotals, AddsThePartsWithWrapAround)
+{
+    CityValues values{};
+    values[FoodUse] = 5;
+    values[FoodStore] = 7;
+    values[ProductWaste] = INT32_MAX;
+    values[ProductEff] = 1;
+    values[Corrupt] = 1;
+    values[CommHappy] = 2;
+    values[CommResearch] = 3;
+    values[CommIncome] = -10;
+    values[FoodTotal] = 999;  // the totals themselves take no part
+
+    const CityTotals totals = SumTotals(values);
+    EXPECT_EQ(totals.food, 12);
+    EXPECT_EQ(totals.production, INT32_MIN);
+    EXPECT_EQ(totals.commerce, -4);
+}
+
+}  // namespace

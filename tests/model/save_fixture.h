@@ -1,0 +1,126 @@
+// Small save images and scratch folders built by the tests themselves.
+#pragma once
+
+#include "editor_state.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Stores value little-endian, byte by byte, independently of the model's codec.
+inline void PutLittleEndian(Bytes& bytes, std::size_t position, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes.at(position + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+inline std::uint32_t GetLittleEndian(const Bytes& bytes, std::size_t position, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes.at(position + static_cast<std::size_t>(i));
+    return value;
+}
+
+// Writes the city tag at position and the name, with its terminating zero, 8 bytes behind it.
+inline void PutCity(Bytes& bytes, std::size_t position, std::string_view name)
+{
+    const std::uint8_t tag[] = {'C', 'I', 'T', 'Y', 0x94};
+    std::copy(std::begin(tag), std::end(tag), bytes.begin() + static_cast<std::ptrdiff_t>(position));
+    std::copy(name.begin(), name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position + 8));
+    bytes.at(position + 8 + name.size()) = 0;
+}
+
+inline Bytes RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    Bytes bytes(size);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(generator());
+    return bytes;
+}
+
+inline EditorState StateWith(Bytes image)
+{
+    EditorState state;
+    state.SaveBuf = std::move(image);
+    state.SavePath = "test.sav";
+    return state;
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "o3edit-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a scratch folder");
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Hands the folder and everything in it to user and group, as far as the process may.
+    void giveTo(uid_t user, gid_t group) const
+    {
+        if (geteuid() != 0)
+            return;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
+            lchown(entry.path().c_str(), user, group);
+        lchown(path_.c_str(), user, group);
+    }
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Names of everything in the folder, sorted.
+    std::vector<std::string> entries() const { return entriesOf(path_); }
+
+    static std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

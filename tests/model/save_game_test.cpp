@@ -1,0 +1,122 @@
+#include "calendar.h"
+#include "cities.h"
+#include "file_error.h"
+#include "save_fixture.h"
+#include "save_game.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A save with turn 600, a table behind a count of 5, and two cities.
+Bytes SaveWithCities(unsigned seed)
+{
+    Bytes image = RandomBytes(5000, seed);
+    PutLittleEndian(image, 822, 600, 2);
+    PutLittleEndian(image, 1058, 5, 4);
+    PutCity(image, 2000, "Rome");
+    PutCity(image, 3000, "Carthage");
+    return image;
+}
+
+EditorState WindowPlayerState()
+{
+    EditorState state;
+    SelectPlayer(state, kWindowPlayer);
+    return state;
+}
+
+TEST(SaveGame, LoadThenSaveRewritesTheFileUnchanged)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("game.sav");
+    const Bytes content = SaveWithCities(41);
+    WriteFile(path, content);
+
+    EditorState state = WindowPlayerState();
+    LoadSaveGame(state, path);
+    EXPECT_EQ(state.CurTurn, 600);
+    EXPECT_GE(CityCount(state), 2u);
+    StoreSaveGame(state, KnownAdvances(state));
+
+    EXPECT_EQ(ReadFile(path), content);
+}
+
+TEST(SaveGame, AFileWithoutCitiesLoads)
+{
+    ScratchFolder folder;
+    Bytes content(1500, 0);
+    WriteFile(folder.file("empty.sav"), content);
+
+    EditorState state = WindowPlayerState();
+    LoadSaveGame(state, folder.file("empty.sav"));
+    EXPECT_EQ(CityCount(state), 0u);
+    EXPECT_EQ(state.SavePath, folder.file("empty.sav"));
+}
+
+TEST(SaveGame, EditsReachTheLoadedFile)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("game.sav");
+    WriteFile(path, SaveWithCities(42));
+    EditorState state = WindowPlayerState();
+    LoadSaveGame(state, path);
+
+    SetTurn(state, 141);
+    AdvanceFlags known{};
+    known[0] = true;
+    StoreSaveGame(state, known);
+
+    const Bytes saved = ReadFile(path);
+    EXPECT_EQ(GetLittleEndian(saved, 822, 2), 141u);
+    EXPECT_EQ(GetLittleEndian(saved, 826, 2), 260u);
+    EXPECT_EQ(GetLittleEndian(saved, 1086, 4) & 2, 2u);
+    EXPECT_EQ(GetLittleEndian(saved, 1090, 4) & 2, 0u);
+}
+
+struct DamagedFile {
+    const char* name;
+    std::function<Bytes()> content;
+};
+
+class LoadSaveGameRefuses : public testing::TestWithParam<DamagedFile> {};
+
+TEST_P(LoadSaveGameRefuses, AndKeepsThePreviousFileWhole)
+{
+    ScratchFolder folder;
+    WriteFile(folder.file("good.sav"), SaveWithCities(43));
+    WriteFile(folder.file("damaged.sav"), GetParam().content());
+    EditorState state = WindowPlayerState();
+    LoadSaveGame(state, folder.file("good.sav"));
+    SetTurn(state, 141);
+    state.CityIdx = 1;
+    const EditorState before = state;
+
+    EXPECT_THROW(LoadSaveGame(state, folder.file("damaged.sav")), FileError);
+
+    EXPECT_EQ(state.SavePath, before.SavePath);
+    EXPECT_EQ(state.SaveBuf, before.SaveBuf);
+    EXPECT_EQ(state.CurTurn, 141);
+    EXPECT_EQ(state.LoadedTurn, before.LoadedTurn);
+    EXPECT_EQ(state.AdvBase, before.AdvBase);
+    EXPECT_EQ(state.AdvValue, before.AdvValue);
+    EXPECT_EQ(state.CityPos, before.CityPos);
+    EXPECT_EQ(state.CityIdx, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveGame, LoadSaveGameRefuses,
+    testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
+                    DamagedFile{"TooShortForTheYear", [] { return Bytes(827, 0); }},
+                    DamagedFile{"TooShortForTheCount", [] { return Bytes(1061, 0); }},
+                    DamagedFile{"AdvanceTablePastTheEnd",
+                                [] {
+                                    Bytes image(1500, 0);
+                                    PutLittleEndian(image, 1058, 100, 4);
+                                    return image;
+                                }}),
+    [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
+
+}  // namespace

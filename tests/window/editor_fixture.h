@@ -1,0 +1,186 @@
+// A whole editor for a window test: its own state, the window shown offscreen, dialogs answered
+// by the test, a scratch folder for saves and the settings file, and small save images.
+#pragma once
+
+#include "dialogs.h"
+#include "editor_state.h"
+#include "save_fixture.h"
+#include "tfrm_main.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Answers the file dialog from a queue and records every message and question.
+class ScriptedDialogs : public Dialogs {
+public:
+    std::optional<QString> chooseFile(QWidget*, const QString& folder, const QString& filter) override
+    {
+        askedFolders.push_back(folder);
+        askedFilter = filter;
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showMessage(QWidget*, const QString& text) override { messages.push_back(text); }
+
+    std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
+    QStringList askedFolders;
+    QString askedFilter;
+    QStringList messages;
+};
+
+// City positions of TestSave, and the turn and year it holds.
+inline constexpr std::size_t kRome = 1800;
+inline constexpr std::size_t kTroy = 2300;
+inline constexpr std::uint16_t kSavedTurn = 140;
+inline constexpr std::uint16_t kSavedYear = 250;
+
+// Offset of advance number's word in TestSave (count 2 at 1058).
+inline std::size_t AdvanceWord(int number)
+{
+    return 1070 + 4 * static_cast<std::size_t>(number);
+}
+
+// Value of field i of a TestSave city: distinct per city and field.
+inline std::int32_t CityValue(std::size_t city, std::size_t field)
+{
+    return static_cast<std::int32_t>(1000 * (city + 1) + field);
+}
+
+// 3000 bytes: turn 140, year 250 A.D., advance 1 known and 2 not, cities "Rome" and "Troy".
+inline Bytes TestSave()
+{
+    static const std::array<int, 12> kDistances{-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140};
+    Bytes save = RandomBytes(3000, 99);
+    PutLittleEndian(save, 822, kSavedTurn, 2);
+    PutLittleEndian(save, 826, kSavedYear, 2);
+    PutLittleEndian(save, 1058, 2, 4);
+    PutLittleEndian(save, AdvanceWord(1), 0x00000102, 4);
+    PutLittleEndian(save, AdvanceWord(2), 0xFFFFFFFD, 4);
+    const std::array<std::pair<std::size_t, const char*>, 2> cities{{{kRome, "Rome"}, {kTroy, "Troy"}}};
+    for (std::size_t c = 0; c < cities.size(); ++c) {
+        PutCity(save, cities[c].first, cities[c].second);
+        for (std::size_t f = 0; f < kDistances.size(); ++f)
+            PutLittleEndian(save, cities[c].first + static_cast<std::size_t>(kDistances[f]),
+                            static_cast<std::uint32_t>(CityValue(c, f)), 4);
+    }
+    return save;
+}
+
+// "" when the bytes are equal, else where they first differ: readable where a dump is not.
+inline QString Difference(const Bytes& actual, const Bytes& expected)
+{
+    if (actual == expected)
+        return {};
+    if (actual.size() != expected.size())
+        return QStringLiteral("%1 bytes instead of %2").arg(actual.size()).arg(expected.size());
+    const auto first = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    return QStringLiteral("byte %1 is %2 instead of %3")
+        .arg(first.first - actual.begin())
+        .arg(*first.first)
+        .arg(*first.second);
+}
+
+class Editor {
+public:
+    Editor() : window(state, dialogs)
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("o3edit"));  // as the editor names itself
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    ~Editor() { qunsetenv("XDG_CONFIG_HOME"); }
+
+    template <typename Control = QWidget>
+    Control* find(const QString& name) const
+    {
+        auto* control = window.findChild<Control*>(name);
+        if (!control)
+            qFatal("no control named %s", qPrintable(name));
+        return control;
+    }
+
+    QString path(const QString& name) const { return scratch.filePath(name); }
+
+    // Writes bytes as a file in the scratch folder and returns its path.
+    QString writeSave(const QString& name, const Bytes& bytes) const
+    {
+        WriteFile(path(name).toStdString(), bytes);
+        return path(name);
+    }
+
+    // Clicks "&Load Savegame" and picks path in the dialog (nullopt: cancels it).
+    void load(const std::optional<QString>& path)
+    {
+        dialogs.answers.push_back(path);
+        click(QStringLiteral("btnLoad"));
+    }
+
+    void click(const QString& button) { QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton); }
+
+    QString text(const QString& name) const
+    {
+        if (auto* edit = window.findChild<QLineEdit*>(name))
+            return edit->text();
+        return find<QWidget>(name)->property("text").toString();
+    }
+
+    QTemporaryDir scratch;
+    ScriptedDialogs dialogs;
+    EditorState state;
+    TfrmMain window;
+};
+
+// Makes a file read-only for this process while it lives: by its permission bits, or for root,
+// whom they do not stop, by the immutable attribute. active() is false where neither works.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path) : path_(QFile::encodeName(path).toStdString())
+    {
+        if (geteuid() != 0) {
+            active_ = chmod(path_.c_str(), 0444) == 0;
+            return;
+        }
+        active_ = setImmutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        if (active_ && geteuid() == 0)
+            setImmutable(false);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool active_ = false;
+};

@@ -1,0 +1,177 @@
+#include "int_spin_box.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+
+class IntSpinBoxTest : public QObject {
+    Q_OBJECT
+
+private:
+    struct Box {
+        QWidget window;
+        IntSpinBox* box = new IntSpinBox(&window);
+        QLineEdit* neighbour = new QLineEdit(&window);  // takes the focus away
+        Box(std::int32_t minimum, std::int32_t maximum)
+        {
+            box->setRange(minimum, maximum);
+            box->setGeometry(0, 0, 120, 22);
+            neighbour->setGeometry(0, 30, 120, 22);
+            window.show();
+            box->setFocus();
+        }
+        QString text() const { return box->text(); }
+        void type(const QString& keys)
+        {
+            box->findChild<QLineEdit*>()->selectAll();
+            QTest::keyClicks(box, keys);
+        }
+    };
+
+private slots:
+    void readingDoesNotClamp_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::newRow("in range") << "141" << 141;
+        QTest::newRow("above the maximum") << "540" << 540;
+        QTest::newRow("below the minimum") << "-1" << -1;
+        QTest::newRow("empty reads as the minimum") << "" << 0;
+        QTest::newRow("a sign alone reads as the minimum") << "-" << 0;
+        QTest::newRow("a decimal reads as the minimum") << "1.5" << 0;
+        QTest::newRow("too large for 32 bits reads as the minimum") << "99999999999" << 0;
+    }
+    void readingDoesNotClamp()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, value);
+        Box turn(0, 539);
+        turn.box->findChild<QLineEdit*>()->clear();
+        turn.type(typed);
+        QCOMPARE(turn.text(), typed);
+        QCOMPARE(turn.box->value(), value);
+    }
+
+    void settingClampsOnlyABoundedBox()
+    {
+        Box turn(0, 539);
+        turn.box->setValue(600);
+        QCOMPARE(turn.text(), QStringLiteral("539"));
+        turn.box->setValue(-5);
+        QCOMPARE(turn.text(), QStringLiteral("0"));
+
+        Box city(0, 0);
+        for (const std::int32_t value : {std::numeric_limits<std::int32_t>::min(), -5, 600,
+                                         std::numeric_limits<std::int32_t>::max()}) {
+            city.box->setValue(value);
+            QCOMPARE(city.box->value(), value);
+        }
+    }
+
+    void leavingClampsTheText_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("turn above the maximum") << 0 << 539 << "540" << "539";
+        QTest::newRow("turn left empty") << 0 << 539 << "" << "0";
+        QTest::newRow("city box left with a sign alone") << 0 << 0 << "-" << "0";
+        QTest::newRow("city box keeps a large value") << 0 << 0 << "-2147483648" << "-2147483648";
+    }
+    void leavingClampsTheText()
+    {
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(QString, typed);
+        QFETCH(QString, left);
+        Box box(minimum, maximum);
+        box.box->findChild<QLineEdit*>()->clear();
+        box.type(typed);
+        QCOMPARE(box.text(), typed);
+        box.neighbour->setFocus();
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box.box, &leave);
+        QCOMPARE(box.text(), left);
+    }
+
+    void refusedKeysBeepAndLeaveTheText_data()
+    {
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("keyText");
+        QTest::newRow("a letter in the turn box") << 539 << "14" << int(Qt::Key_A) << "a";
+        QTest::newRow("a space in the turn box") << 539 << "14" << int(Qt::Key_Space) << " ";
+        QTest::newRow("Enter in the turn box") << 539 << "14" << int(Qt::Key_Return) << "\r";
+        QTest::newRow("a letter in a city box") << 0 << "14" << int(Qt::Key_A) << "a";
+        QTest::newRow("a digit past 32 bits in a city box") << 0 << "2147483647" << int(Qt::Key_0) << "0";
+        QTest::newRow("a second sign in a city box") << 0 << "-" << int(Qt::Key_Minus) << "-";
+        QTest::newRow("a decimal point in a city box") << 0 << "14" << int(Qt::Key_Period) << ".";
+    }
+    void refusedKeysBeepAndLeaveTheText()
+    {
+        QFETCH(int, maximum);
+        QFETCH(QString, before);
+        QFETCH(int, key);
+        QFETCH(QString, keyText);
+        Box box(0, maximum);
+        box.box->findChild<QLineEdit*>()->setText(before);
+        QSignalSpy refused(box.box, &IntSpinBox::inputRefused);
+
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+        QApplication::sendEvent(box.box, &press);
+
+        QCOMPARE(box.text(), before);
+        QCOMPARE(refused.count(), 1);
+    }
+
+    void acceptedKeysMakeNoSound()
+    {
+        Box city(0, 0);
+        city.box->findChild<QLineEdit*>()->clear();
+        QSignalSpy refused(city.box, &IntSpinBox::inputRefused);
+        QTest::keyClicks(city.box, QStringLiteral("-2147483648"));
+        QCOMPARE(city.text(), QStringLiteral("-2147483648"));
+        QCOMPARE(refused.count(), 0);
+    }
+
+    void upAndDownStepWithinTheBounds()
+    {
+        Box turn(0, 539);
+        turn.box->setValue(538);
+        QTest::keyClick(turn.box, Qt::Key_Up);
+        QTest::keyClick(turn.box, Qt::Key_Up);
+        QCOMPARE(turn.box->value(), 539);
+        turn.box->setValue(1);
+        QTest::keyClick(turn.box, Qt::Key_Down);
+        QTest::keyClick(turn.box, Qt::Key_Down);
+        QCOMPARE(turn.box->value(), 0);
+
+        Box city(0, 0);
+        city.box->setValue(std::numeric_limits<std::int32_t>::max());
+        QTest::keyClick(city.box, Qt::Key_Up);
+        QCOMPARE(city.box->value(), std::numeric_limits<std::int32_t>::max());
+    }
+
+    void keyReleasesAreReportedButArrowClicksAreNot()
+    {
+        Box turn(0, 539);
+        turn.box->setValue(140);
+        QSignalSpy released(turn.box, &IntSpinBox::keyReleased);
+
+        QTest::keyClick(turn.box, Qt::Key_Up);
+        QTest::keyClick(turn.box, Qt::Key_Shift);
+        QCOMPARE(released.count(), 2);
+        QCOMPARE(turn.box->value(), 141);
+
+        QTest::mouseClick(turn.box, Qt::LeftButton, {}, QPoint(turn.box->width() - 4, 4));
+        QCOMPARE(turn.box->value(), 142);
+        QCOMPARE(released.count(), 2);
+    }
+};
+
+QTEST_MAIN(IntSpinBoxTest)
+#include "int_spin_box_test.moc"

@@ -1,0 +1,159 @@
+#include "advances.h"
+#include "cities.h"
+#include "editor_fixture.h"
+#include "int_spin_box.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+class WindowControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithNothingLoaded()
+    {
+        Editor editor;
+        QCOMPARE(editor.window.windowTitle(), QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
+        const auto* notebook = editor.find<QTabWidget>(QStringLiteral("TabbedNotebook1"));
+        QCOMPARE(notebook->count(), 3);
+        QCOMPARE(notebook->tabText(0), QStringLiteral("Advances"));
+        QCOMPARE(notebook->tabText(2), QStringLiteral("Units"));
+        QCOMPARE(notebook->tabText(notebook->currentIndex()), QStringLiteral("Cities"));
+
+        const auto boxes = editor.window.findChildren<IntSpinBox*>();
+        QCOMPARE(boxes.size(), 13);
+        for (const IntSpinBox* box : boxes)
+            QCOMPARE(box->text(), QStringLiteral("0"));
+        for (const QCheckBox* box : editor.window.findChildren<QCheckBox*>())
+            QVERIFY(!box->isChecked());
+        QCOMPARE(editor.text(QStringLiteral("edtDate")), QStringLiteral("4000 B.C."));
+        QCOMPARE(editor.find<QListView>(QStringLiteral("lbCities"))->model()->rowCount(), 0);
+        for (const char* command : {"btnSave", "btnSetCityInfo", "btnSumTotal"})
+            QVERIFY2(!editor.find<QPushButton>(QString::fromLatin1(command))->isEnabled(), command);
+    }
+
+    void namedControls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("bounds");
+        QTest::newRow("btnLoad") << "btnLoad" << "&Load Savegame" << QRect(8, 8, 97, 25);
+        QTest::newRow("btnSave") << "btnSave" << "&Save Savegame" << QRect(120, 8, 97, 25);
+        QTest::newRow("lblFilesize") << "lblFilesize" << "File Size in bytes:" << QRect(8, 40, 81, 13);
+        QTest::newRow("lblFileName") << "lblFileName" << "File Name: " << QRect(8, 64, 53, 13);
+        QTest::newRow("lblTurn") << "lblTurn" << "Turns (0..539)" << QRect(256, 8, 66, 13);
+        QTest::newRow("seTurn") << "seTurn" << "0" << QRect(336, 8, 73, 22);
+        QTest::newRow("btnResetDate") << "btnResetDate" << "&Reset Date" << QRect(424, 8, 75, 25);
+        QTest::newRow("lblDate") << "lblDate" << "Date" << QRect(256, 40, 23, 13);
+        QTest::newRow("edtDate") << "edtDate" << "4000 B.C." << QRect(336, 40, 73, 21);
+        QTest::newRow("TabbedNotebook1") << "TabbedNotebook1" << "" << QRect(8, 88, 705, 425);
+        QTest::newRow("gbAncient") << "gbAncient" << "Ancient Times" << QRect(8, 8, 153, 385);
+        QTest::newRow("gbModern") << "gbModern" << "Modern Times" << QRect(488, 8, 153, 385);
+        QTest::newRow("Label2") << "Label2" << "Cities" << QRect(16, 8, 25, 13);
+        QTest::newRow("lbCities") << "lbCities" << "" << QRect(8, 24, 169, 361);
+        QTest::newRow("gbCityInfo") << "gbCityInfo" << "City Information" << QRect(184, 16, 497, 369);
+        QTest::newRow("seCulture") << "seCulture" << "0" << QRect(48, 24, 145, 22);
+        QTest::newRow("btnSumTotal") << "btnSumTotal" << "Sum Total" << QRect(280, 24, 105, 25);
+        QTest::newRow("btnSetCityInfo") << "btnSetCityInfo" << "&Update City Info" << QRect(400, 24, 89, 25);
+        QTest::newRow("lblProductWaste") << "lblProductWaste" << "Production (Waste) :" << QRect(144, 72, 97, 13);
+        QTest::newRow("seProductWaste") << "seProductWaste" << "0" << QRect(240, 64, 57, 22);
+        QTest::newRow("Label3") << "Label3" << "Income:" << QRect(304, 168, 38, 13);
+        QTest::newRow("seCommTotal") << "seCommTotal" << "0" << QRect(400, 192, 89, 22);
+    }
+    void namedControls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, bounds);
+        Editor editor;
+        QWidget* control = editor.find(name);
+        QCOMPARE(control->geometry(), bounds);
+        if (auto* frame = qobject_cast<QGroupBox*>(control))
+            QCOMPARE(frame->title(), caption);
+        else if (!caption.isEmpty())
+            QCOMPARE(editor.text(name), caption);
+    }
+
+    void advanceBoxesFollowTheAdvanceTable()
+    {
+        Editor editor;
+        const std::array<QString, 4> frames{QStringLiteral("gbAncient"), QStringLiteral("gbMiddle"),
+                                            QStringLiteral("gbIndustrial"), QStringLiteral("gbModern")};
+        for (std::size_t g = 0; g < kAdvanceGroups.size(); ++g) {
+            const auto* frame = editor.find<QGroupBox>(frames[g]);
+            QCOMPARE(frame->title(), QString::fromLatin1(kAdvanceGroups[g].caption.data()));
+            for (int number = kAdvanceGroups[g].first; number <= kAdvanceGroups[g].last; ++number) {
+                const auto* box = editor.find<QCheckBox>(QStringLiteral("cb%1").arg(number));
+                QCOMPARE(box->parentWidget(), frame);
+                QCOMPARE(box->text(), QString::fromLatin1(kAdvanceNames[static_cast<std::size_t>(number - 1)].data()));
+                QCOMPARE(box->geometry(), QRect(g == 0 ? 16 : 8, 24 + 16 * (number - kAdvanceGroups[g].first), 129, 17));
+            }
+        }
+        QCOMPARE(editor.window.findChildren<QCheckBox*>().size(), kAdvanceCount);
+    }
+
+    // At the window's 8-point font every caption must fit the bounds laid out for it.
+    void everyCaptionFitsItsBounds()
+    {
+        Editor editor;
+        QStyleOptionButton option;
+        const int checkIndicator = editor.window.style()->subElementRect(QStyle::SE_CheckBoxContents, &option).left();
+        for (const QWidget* control : editor.window.findChildren<QWidget*>()) {
+            QString caption;
+            int room = control->width();
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                caption = label->text();
+            } else if (const auto* checkBox = qobject_cast<const QCheckBox*>(control)) {
+                caption = checkBox->text();
+                room -= checkIndicator;
+            } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+                caption = button->text();
+                room -= 8;  // the button's frame and margin
+            } else {
+                continue;
+            }
+            caption.remove(QLatin1Char('&'));
+            const int needed = control->fontMetrics().horizontalAdvance(caption);
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                    .arg(control->objectName(), caption)
+                                                    .arg(needed)
+                                                    .arg(room)));
+            QVERIFY2(control->fontMetrics().height() <= control->height(), qPrintable(control->objectName()));
+        }
+    }
+
+    void tabVisitsTheControlsInTheirKeyboardOrder()
+    {
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));  // enables every button
+        editor.window.activateWindow();
+        editor.find(QStringLiteral("btnLoad"))->setFocus();
+        const QStringList expected{
+            "btnSave",        "TabbedNotebook1", "lbCities",     "seCulture",      "seFoodUse",
+            "seFoodStore",    "seProductWaste",  "seProductEff", "seCorrupt",      "seCommHappy",
+            "seCommResearch", "seCommIncome",    "seFoodTotal",  "seProductTotal", "seCommTotal",
+            "btnSetCityInfo", "btnSumTotal",     "seTurn",       "edtDate",        "btnResetDate",
+            "btnLoad"};
+        QStringList visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            while (focus && focus->objectName().isEmpty())
+                focus = focus->parentWidget();
+            if (qobject_cast<QTabBar*>(QApplication::focusWidget()))
+                focus = QApplication::focusWidget()->parentWidget();
+            visited << (focus ? focus->objectName() : QString());
+        }
+        QCOMPARE(visited, expected);
+    }
+};
+
+QTEST_MAIN(WindowControlsTest)
+#include "window_controls_test.moc"

@@ -1,0 +1,48 @@
+#include "city_list_model.h"
+
+#include "cities.h"
+
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+// A name can run to the end of a damaged file; a row shows no more than fits in it anyway.
+constexpr std::size_t kShownNameBytes = 256;
+
+constexpr int kRowHeight = 13;
+
+}  // namespace
+
+CityListModel::CityListModel(const EditorState& state, QObject* parent) : QAbstractListModel(parent), state_(state)
+{
+}
+
+int CityListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(CityCount(state_));
+}
+
+QVariant CityListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::SizeHintRole)
+        return QSize(1, kRowHeight);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    // One character per byte, as the game stores them.
+    const std::string_view name = CityName(state_, static_cast<std::size_t>(index.row()));
+    const std::size_t shown = std::min(name.size(), kShownNameBytes);
+    QString text = QString::fromLatin1(name.data(), static_cast<qsizetype>(shown));
+    if (shown < name.size())
+        text += QChar(0x2026);  // …
+    return text;
+}
+
+void CityListModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}

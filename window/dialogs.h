@@ -1,0 +1,26 @@
+// Dialogs: the modal questions the window asks, behind one seam so that a test can answer them.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Runs the file-open dialog in folder with the given filter; nothing when cancelled.
+    virtual std::optional<QString> chooseFile(QWidget* parent, const QString& folder, const QString& filter) = 0;
+
+    // A plain message box with one OK button.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+};
+
+// The real dialogs: Qt's own file dialog and message box.
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> chooseFile(QWidget* parent, const QString& folder, const QString& filter) override;
+    void showMessage(QWidget* parent, const QString& text) override;
+};

@@ -1,0 +1,133 @@
+#include "int_spin_box.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The decimal integer of text, if it is one that fits in 32 bits.
+std::optional<std::int32_t> ParseInt32(const QString& text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (!ok || text.trimmed() != text || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool IsSign(QChar c)
+{
+    return c == u'+' || c == u'-';
+}
+
+}  // namespace
+
+IntSpinBox::IntSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
+{
+    lineEdit()->setText(QStringLiteral("0"));
+    connect(lineEdit(), &QLineEdit::inputRejected, this, &IntSpinBox::refuseInput);
+}
+
+void IntSpinBox::setRange(std::int32_t minimum, std::int32_t maximum)
+{
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+}
+
+std::int32_t IntSpinBox::lowest() const
+{
+    return bounded() ? minimum_ : std::numeric_limits<std::int32_t>::min();
+}
+
+std::int32_t IntSpinBox::highest() const
+{
+    return bounded() ? maximum_ : std::numeric_limits<std::int32_t>::max();
+}
+
+std::int32_t IntSpinBox::value() const
+{
+    return ParseInt32(lineEdit()->text()).value_or(minimum_);
+}
+
+void IntSpinBox::setValue(std::int32_t value)
+{
+    const QString text = QString::number(std::clamp(value, lowest(), highest()));
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
+}
+
+void IntSpinBox::normalizeText()
+{
+    setValue(value());
+}
+
+void IntSpinBox::stepBy(int steps)
+{
+    const qint64 stepped = qint64{value()} + steps;
+    setValue(static_cast<std::int32_t>(std::clamp<qint64>(stepped, lowest(), highest())));
+}
+
+QAbstractSpinBox::StepEnabled IntSpinBox::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    const std::int32_t current = value();
+    StepEnabled enabled = StepNone;
+    if (current < highest())
+        enabled |= StepUpEnabled;
+    if (current > lowest())
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+QValidator::State IntSpinBox::validate(QString& input, int& /*position*/) const
+{
+    if (bounded()) {
+        // Digits, signs and the decimal separator may be typed; what is no integer reads as
+        // the minimum.
+        const QString separator = locale().decimalPoint();
+        const bool allowed = std::all_of(input.begin(), input.end(), [&](QChar c) {
+            return c.isDigit() || IsSign(c) || separator.contains(c);
+        });
+        return allowed ? QValidator::Acceptable : QValidator::Invalid;
+    }
+    // Unbounded boxes only ever hold a 32-bit integer or the start of one.
+    if (input.isEmpty() || (input.size() == 1 && IsSign(input.front())))
+        return QValidator::Intermediate;
+    return ParseInt32(input) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void IntSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        refuseInput();
+        event->accept();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void IntSpinBox::keyReleaseEvent(QKeyEvent* event)
+{
+    QAbstractSpinBox::keyReleaseEvent(event);
+    emit keyReleased();
+}
+
+void IntSpinBox::focusOutEvent(QFocusEvent* event)
+{
+    normalizeText();
+    QAbstractSpinBox::focusOutEvent(event);
+}
+
+void IntSpinBox::refuseInput()
+{
+    QApplication::beep();
+    emit inputRefused();
+}

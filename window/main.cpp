@@ -1,0 +1,19 @@
+// Start-up: one state, one window, the event loop until the window closes.
+#include "dialogs.h"
+#include "editor_state.h"
+#include "tfrm_main.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("o3edit"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orbantis 3 Savegame Editor"));
+
+    EditorState state;
+    QtDialogs dialogs;
+    TfrmMain frmMain(state, dialogs);
+    frmMain.show();
+    return QApplication::exec();
+}

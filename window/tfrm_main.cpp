@@ -1,0 +1,197 @@
+// The window's handlers: each moves values between the controls and the model.
+#include "tfrm_main.h"
+
+#include "calendar.h"
+#include "city_list_model.h"
+#include "dialogs.h"
+#include "editor_state.h"
+#include "file_error.h"
+#include "int_spin_box.h"
+#include "save_game.h"
+#include "saved_folder.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <exception>
+
+namespace {
+
+QString FromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string ToPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString ErrorMessage(const FileError& error)
+{
+    const QString reason = QString::fromStdString(error.what());
+    return error.path().empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(error.path());
+}
+
+// Leaves room for the credit lines to the right of the file name.
+constexpr int kFileNameWidth = 496;
+
+}  // namespace
+
+void TfrmMain::runHandler(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const FileError& error) {
+        dialogs_.showMessage(this, ErrorMessage(error));
+    } catch (const std::exception& error) {
+        dialogs_.showMessage(this, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TfrmMain::btnLoadClick()
+{
+    runHandler([this] {
+        SelectPlayer(state_, kWindowPlayer);
+        const std::string settingsPath = SavedFolderPath();
+        const std::optional<std::string> savedFolder = ReadSavedFolder(settingsPath);
+        if (savedFolder)
+            state_.LastDir = *savedFolder;
+
+        const std::optional<QString> chosen =
+            dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
+        if (!chosen)
+            return;
+        if (!savedFolder) {
+            state_.LastDir = ToPath(chosen->left(chosen->lastIndexOf(u'/') + 1));
+            WriteSavedFolder(settingsPath, state_.LastDir);
+        }
+        LoadSaveGame(state_, ToPath(*chosen));
+        showLoadedFile();
+    });
+}
+
+void TfrmMain::btnSaveClick()
+{
+    runHandler([this] { StoreSaveGame(state_, checkedAdvances()); });
+}
+
+void TfrmMain::seTurnKeyUp()
+{
+    runHandler([this] {
+        if (SetTurn(state_, seTurn->value()) == TurnResult::OutOfRange) {
+            seTurn->setValue(0);
+            dialogs_.showMessage(this, tr("Turn value must be between 0 and 539"));
+        }
+        seTurn->setValue(state_.CurTurn);
+        edtDate->setText(state_.CurYear == 0 ? QStringLiteral("-4000 B.C.")
+                                             : QString::fromStdString(FormatDate(state_.CurYear)));
+    });
+}
+
+void TfrmMain::btnResetDateClick()
+{
+    runHandler([this] {
+        seTurn->setValue(kFirstTurn);
+        edtDate->setText(QString::fromStdString(FormatDate(kFirstYear)));
+        ResetDate(state_);
+    });
+}
+
+void TfrmMain::lbCitiesClick()
+{
+    runHandler([this] {
+        const QModelIndexList selected = lbCities->selectionModel()->selectedRows();
+        if (selected.isEmpty())
+            return;
+        state_.CityIdx = selected.constFirst().row();
+        showCity();
+    });
+}
+
+void TfrmMain::btnSetCityInfoClick()
+{
+    runHandler([this] { ApplyCity(state_, readCityBoxes()); });
+}
+
+void TfrmMain::btnSumTotalClick()
+{
+    runHandler([this] {
+        const CityTotals totals = SumTotals(readCityBoxes());
+        cityBoxes_[FoodTotal]->setValue(totals.food);
+        cityBoxes_[ProductTotal]->setValue(totals.production);
+        cityBoxes_[CommTotal]->setValue(totals.commerce);
+    });
+}
+
+void TfrmMain::showLoadedFile()
+{
+    lblFilesize->setText(tr("File size in bytes: %1").arg(SaveSize(state_)));
+    lblFilesize->adjustSize();
+    const QString path = FromPath(state_.SavePath);
+    lblFileName->setText(lblFileName->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileNameWidth));
+    lblFileName->setToolTip(path);
+    lblFileName->adjustSize();
+    btnSave->setEnabled(true);
+
+    seTurn->setValue(state_.LoadedTurn);
+    edtDate->setText(QString::fromStdString(FormatDate(state_.LoadedYear)));
+
+    const AdvanceFlags known = KnownAdvances(state_);
+    for (std::size_t i = 0; i < known.size(); ++i)
+        advanceBoxes_[i]->setChecked(known[i]);
+
+    clearCityPanel();
+    cityList_->reload();
+    if (CityCount(state_) == 0)
+        return;
+    {
+        const QSignalBlocker codeSelectsTheRow(lbCities->selectionModel());
+        lbCities->setCurrentIndex(cityList_->index(state_.CityIdx));
+    }
+    showCity();
+}
+
+// The boxes are cleared first, so that a city whose fields cannot be read shows no other
+// city's values and cannot be written.
+void TfrmMain::showCity()
+{
+    clearCityPanel();
+    const CityValues values = ShowCity(state_);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        cityBoxes_[i]->setValue(values[i]);
+    btnSetCityInfo->setEnabled(true);
+    btnSumTotal->setEnabled(true);
+}
+
+void TfrmMain::clearCityPanel()
+{
+    for (IntSpinBox* box : cityBoxes_)
+        box->setValue(0);
+    btnSetCityInfo->setEnabled(false);
+    btnSumTotal->setEnabled(false);
+}
+
+AdvanceFlags TfrmMain::checkedAdvances() const
+{
+    AdvanceFlags known{};
+    for (std::size_t i = 0; i < known.size(); ++i)
+        known[i] = advanceBoxes_[i]->isChecked();
+    return known;
+}
+
+CityValues TfrmMain::readCityBoxes()
+{
+    CityValues values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        cityBoxes_[i]->normalizeText();  // the value read is the value shown
+        values[i] = cityBoxes_[i]->value();
+    }
+    return values;
+}

@@ -1,0 +1,73 @@
+// TfrmMain: the editor's one window. It builds its controls from the model's tables and a fixed
+// layout, and its handlers move values between the controls and the model, nothing more.
+#pragma once
+
+#include "advances.h"
+#include "cities.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class CityListModel;
+class Dialogs;
+class IntSpinBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QTabWidget;
+struct EditorState;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+
+private:
+    // Handlers, each run by one event of one control.
+    void btnLoadClick();
+    void btnSaveClick();
+    void seTurnKeyUp();
+    void btnResetDateClick();
+    void lbCitiesClick();
+    void btnSetCityInfoClick();
+    void btnSumTotalClick();
+
+    void createTopControls();
+    void createAdvancesPage(QWidget* page);
+    void createCitiesPage(QWidget* page);
+    void setKeyboardOrder();
+    void connectHandlers();
+
+    // Runs a handler's body; an error that ends it is shown in a message box.
+    void runHandler(const std::function<void()>& body);
+
+    void showLoadedFile();
+    void showCity();
+    void clearCityPanel();
+    AdvanceFlags checkedAdvances() const;
+    // The twelve values as the boxes show them, each box's text first made the value it reads as.
+    CityValues readCityBoxes();
+
+    EditorState& state_;
+    Dialogs& dialogs_;
+
+    QPushButton* btnLoad = nullptr;
+    QPushButton* btnSave = nullptr;
+    QLabel* lblFilesize = nullptr;
+    QLabel* lblFileName = nullptr;
+    IntSpinBox* seTurn = nullptr;
+    QPushButton* btnResetDate = nullptr;
+    QLineEdit* edtDate = nullptr;
+    QTabWidget* TabbedNotebook1 = nullptr;
+    std::array<QCheckBox*, kAdvanceCount> advanceBoxes_{};  // cb1 .. cb82
+    QListView* lbCities = nullptr;
+    CityListModel* cityList_ = nullptr;
+    std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // in the order of kCityFields
+    QPushButton* btnSumTotal = nullptr;
+    QPushButton* btnSetCityInfo = nullptr;
+};

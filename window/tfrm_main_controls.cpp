@@ -1,0 +1,218 @@
+// The window's controls: names, captions, bounds (at 96 dots per inch), keyboard order and the
+// events that run the handlers.
+#include "tfrm_main.h"
+
+#include "calendar.h"
+#include "city_list_model.h"
+#include "int_spin_box.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr QSize kClientSize{721, 521};  // 729 × 548 with a usual window frame
+
+struct GroupFrame {
+    const char* name;
+    int left;
+    int firstBoxLeft;
+};
+
+// The frames of the four ages, in the order of kAdvanceGroups.
+constexpr std::array<GroupFrame, 4> kGroupFrames{{
+    {"gbAncient", 8, 16},
+    {"gbMiddle", 168, 8},
+    {"gbIndustrial", 328, 8},
+    {"gbModern", 488, 8},
+}};
+
+struct CityBoxPlace {
+    const char* labelName;
+    QRect label;
+    QRect box;
+    int tab;  // keyboard order inside the frame
+};
+
+// Where each city field's label and box stand, in the order of kCityFields.
+const std::array<CityBoxPlace, kCityFieldCount> kCityBoxPlaces{{
+    {"lblCulture", {8, 24, 36, 13}, {48, 24, 145, 22}, 0},
+    {"lblFoodTotal", {10, 199, 63, 13}, {80, 192, 57, 22}, 9},
+    {"lblProductTotal", {144, 200, 90, 13}, {240, 192, 57, 22}, 10},
+    {"lblCommTotal", {304, 200, 89, 13}, {400, 192, 89, 22}, 11},
+    {"lblFoodUse", {10, 71, 58, 13}, {80, 64, 57, 22}, 1},
+    {"lblFoodStore", {10, 103, 64, 13}, {80, 96, 57, 22}, 2},
+    {"lblProductWaste", {144, 72, 97, 13}, {240, 64, 57, 22}, 3},
+    {"lblProductEff", {144, 104, 79, 13}, {240, 96, 57, 22}, 4},
+    {"lblCorrupt", {304, 72, 51, 13}, {400, 64, 89, 22}, 5},
+    {"lblCommHappy", {304, 104, 56, 13}, {400, 96, 89, 22}, 6},
+    {"Label1", {304, 136, 49, 13}, {400, 128, 89, 22}, 7},
+    {"Label3", {304, 168, 38, 13}, {400, 160, 89, 22}, 8},
+}};
+
+QString ToQString(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename Control>
+Control* Place(Control* control, const QString& name, const QRect& bounds)
+{
+    control->setObjectName(name);
+    control->setGeometry(bounds);
+    return control;
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
+{
+    auto* label = Place(new QLabel(caption, parent), name, bounds);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
+{
+    return Place(new QPushButton(caption, parent), name, bounds);
+}
+
+IntSpinBox* AddNumberBox(QWidget* parent, const QString& name, const QRect& bounds)
+{
+    return Place(new IntSpinBox(parent), name, bounds);
+}
+
+QFont WindowFont()
+{
+    // Narrow enough that every caption fits the bounds laid out for an 8-point system font.
+    QFont font(QStringLiteral("Liberation Sans Narrow"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), state_(state), dialogs_(dialogs)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
+    setFont(WindowFont());
+    resize(kClientSize);
+
+    createTopControls();
+    createAdvancesPage(TabbedNotebook1->widget(0));
+    createCitiesPage(TabbedNotebook1->widget(1));
+    TabbedNotebook1->setCurrentIndex(1);
+    setKeyboardOrder();
+    connectHandlers();
+
+    btnSave->setEnabled(false);
+    clearCityPanel();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmMain::createTopControls()
+{
+    btnLoad = AddButton(this, "btnLoad", tr("&Load Savegame"), {8, 8, 97, 25});
+    btnSave = AddButton(this, "btnSave", tr("&Save Savegame"), {120, 8, 97, 25});
+    lblFilesize = AddLabel(this, "lblFilesize", tr("File Size in bytes:"), {8, 40, 81, 13});
+    lblFileName = AddLabel(this, "lblFileName", tr("File Name: "), {8, 64, 53, 13});
+
+    AddLabel(this, "lblTurn", tr("Turns (0..539)"), {256, 8, 66, 13});
+    seTurn = AddNumberBox(this, "seTurn", {336, 8, 73, 22});
+    seTurn->setRange(kFirstTurn, kLastTurn);
+    btnResetDate = AddButton(this, "btnResetDate", tr("&Reset Date"), {424, 8, 75, 25});
+    AddLabel(this, "lblDate", tr("Date"), {256, 40, 23, 13});
+    edtDate = Place(new QLineEdit(QString::fromStdString(FormatDate(kFirstYear)), this), "edtDate",
+                    {336, 40, 73, 21});
+    edtDate->setReadOnly(true);  // shows the date; typing there would change nothing
+    QPalette silver = edtDate->palette();
+    silver.setColor(QPalette::Base, QColor(192, 192, 192));
+    edtDate->setPalette(silver);
+
+    AddLabel(this, "lblcreator", tr("By the o3edit developers"), {512, 8, 200, 13});
+    AddLabel(this, "lblUpdateDate", tr("Last update: 15 December 2026"), {512, 24, 200, 13});
+    AddLabel(this, "lblEmail", tr("Contact: the project's issue tracker"), {512, 40, 200, 13});
+    AddLabel(this, "lblURL", tr("Web: the project's repository"), {512, 56, 200, 13});
+
+    TabbedNotebook1 = Place(new QTabWidget(this), "TabbedNotebook1", {8, 88, 705, 425});
+    for (const QString& page : {tr("Advances"), tr("Cities"), tr("Units")})
+        TabbedNotebook1->addTab(new QWidget, page);
+}
+
+void TfrmMain::createAdvancesPage(QWidget* page)
+{
+    for (std::size_t g = 0; g < kAdvanceGroups.size(); ++g) {
+        const AdvanceGroup& group = kAdvanceGroups[g];
+        const GroupFrame& frame = kGroupFrames[g];
+        auto* box = Place(new QGroupBox(ToQString(group.caption), page), frame.name, {frame.left, 8, 153, 385});
+        for (int number = group.first; number <= group.last; ++number) {
+            const auto index = static_cast<std::size_t>(number - 1);
+            advanceBoxes_[index] = Place(new QCheckBox(ToQString(kAdvanceNames[index]), box),
+                                         QStringLiteral("cb%1").arg(number),
+                                         {frame.firstBoxLeft, 24 + 16 * (number - group.first), 129, 17});
+        }
+    }
+}
+
+void TfrmMain::createCitiesPage(QWidget* page)
+{
+    AddLabel(page, "Label2", tr("Cities"), {16, 8, 25, 13});
+    lbCities = Place(new QListView(page), "lbCities", {8, 24, 169, 361});
+    cityList_ = new CityListModel(state_, lbCities);
+    lbCities->setModel(cityList_);
+    lbCities->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbCities->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lbCities->setUniformItemSizes(true);
+
+    auto* frame = Place(new QGroupBox(tr("City Information"), page), "gbCityInfo", {184, 16, 497, 369});
+    for (std::size_t i = 0; i < kCityFieldCount; ++i) {
+        const CityFieldInfo& field = kCityFields[i];
+        const CityBoxPlace& place = kCityBoxPlaces[i];
+        AddLabel(frame, place.labelName, ToQString(field.label), place.label);
+        cityBoxes_[i] = AddNumberBox(frame, ToQString(field.box), place.box);
+    }
+    btnSumTotal = AddButton(frame, "btnSumTotal", tr("Sum Total"), {280, 24, 105, 25});
+    btnSetCityInfo = AddButton(frame, "btnSetCityInfo", tr("&Update City Info"), {400, 24, 89, 25});
+}
+
+void TfrmMain::setKeyboardOrder()
+{
+    std::vector<QWidget*> order{btnLoad, btnSave, TabbedNotebook1};
+    order.insert(order.end(), advanceBoxes_.begin(), advanceBoxes_.end());
+    order.push_back(lbCities);
+    std::vector<std::size_t> fields(kCityFieldCount);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = i;
+    std::sort(fields.begin(), fields.end(),
+              [](std::size_t a, std::size_t b) { return kCityBoxPlaces[a].tab < kCityBoxPlaces[b].tab; });
+    for (const std::size_t field : fields)
+        order.push_back(cityBoxes_[field]);
+    order.insert(order.end(), {btnSetCityInfo, btnSumTotal, seTurn, edtDate, btnResetDate});
+
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfrmMain::connectHandlers()
+{
+    connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(seTurn, &IntSpinBox::keyReleased, this, &TfrmMain::seTurnKeyUp);
+    connect(btnResetDate, &QPushButton::clicked, this, &TfrmMain::btnResetDateClick);
+    connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
+    connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);
+    connect(btnSumTotal, &QPushButton::clicked, this, &TfrmMain::btnSumTotalClick);
+}

@@ -1,13 +1,13 @@
 // LoadImage and StoreImage: the only places that touch the save file on disk.
 #include "file_error.h"
+#include "replacement_file.h"
 #include "save_image.h"
+#include "unique_fd.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -15,43 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Owns a file descriptor. close() reports the error that a destructor would have to drop.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    int close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
-
-private:
-    int fd_;
-};
-
-// Removes a temporary file unless the save got as far as renaming it.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void keep() { path_.clear(); }
-
-private:
-    std::string path_;
-};
 
 void RefuseNonRegular(const struct stat& info, const std::string& path)
 {
@@ -125,41 +88,6 @@ void RefuseUnwritable(const std::string& target, const std::string& path)
         ThrowFileError(errno, path);
 }
 
-std::string FolderOf(const std::string& target)
-{
-    const auto slash = target.rfind('/');
-    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-}
-
-// Creates a new, hidden file beside target. A new save gets mode 0666 less the umask.
-UniqueFd CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporaryPath,
-                               const std::string& path)
-{
-    const std::string folder = FolderOf(target);
-    const std::string name = target.substr(folder.size(), 200);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + "." + name + ".o3edit-" + std::to_string(random());
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0)
-            return UniqueFd(fd);
-        if (errno != EEXIST)
-            ThrowFileError(errno, path);
-    }
-    ThrowFileError(EEXIST, path);
-}
-
-// Makes the rename itself durable.
-void SyncFolder(const std::string& target, const std::string& path)
-{
-    const std::string folder = FolderOf(target);
-    UniqueFd handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.get() < 0)
-        ThrowFileError(errno, path);
-    if (::fsync(handle.get()) != 0 && errno != EINVAL)  // EINVAL: the file system cannot sync folders
-        ThrowFileError(errno, path);
-}
-
 }  // namespace
 
 void LoadImage(EditorState& state, const std::string& path)
@@ -199,24 +127,17 @@ void StoreImage(const EditorState& state, const std::string& path)
         RefuseUnwritable(target, path);
     }
 
-    std::string temporaryPath;
-    UniqueFd file = CreateTemporaryBeside(target, exists ? 0600 : 0666, temporaryPath, path);
-    TemporaryFile temporary(temporaryPath);
-
-    WriteAll(file.get(), state.SaveBuf, path);
+    // A new save gets mode 0666 less the umask; a replaced one its original's mode below.
+    ReplacementFile replacement(target, exists ? 0600 : 0666, path);
+    WriteAll(replacement.fd(), state.SaveBuf, path);
     if (exists) {
         // Owner and group only where the process may give them; the permission bits always.
-        if (::fchown(file.get(), original.st_uid, original.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+        if (::fchown(replacement.fd(), original.st_uid, original.st_gid) != 0 && errno != EPERM && errno != EINVAL)
             ThrowFileError(errno, path);
-        if (::fchmod(file.get(), original.st_mode & 07777) != 0)
+        if (::fchmod(replacement.fd(), original.st_mode & 07777) != 0)
             ThrowFileError(errno, path);
     }
-    if (::fsync(file.get()) != 0)
+    if (::fsync(replacement.fd()) != 0)
         ThrowFileError(errno, path);
-    if (const int error = file.close())
-        ThrowFileError(error, path);
-    if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
-        ThrowFileError(errno, path);
-    temporary.keep();
-    SyncFolder(target, path);
+    replacement.replace();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -72,6 +73,8 @@ public:
     }
     ~ScratchFolder()
     {
+        for (const std::string& mountPoint : mounts_)
+            ::umount(mountPoint.c_str());
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
@@ -79,6 +82,19 @@ public:
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Mounts a file system of size bytes at the new subfolder name, where the machine lets the
+    // process mount one (as root). Returns false where it cannot.
+    bool mountSmallFileSystem(const std::string& name, std::size_t size)
+    {
+        const std::string mountPoint = file(name);
+        std::filesystem::create_directory(mountPoint);
+        const std::string options = "size=" + std::to_string(size);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return false;
+        mounts_.push_back(mountPoint);
+        return true;
+    }
 
     // Hands the folder and everything in it to user and group, as far as the process may.
     void giveTo(uid_t user, gid_t group) const
@@ -107,6 +123,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::vector<std::string> mounts_;
 };
 
 inline void WriteFile(const std::string& path, const Bytes& bytes)

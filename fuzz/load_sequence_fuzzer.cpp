@@ -1,0 +1,119 @@
+// Fuzz target: arbitrary bytes as a save file. Runs the whole Load of the model, reads every
+// city and writes it back changed, edits turn, year and advances, and stores the image to a
+// second file. The stored file must have the input's length and differ from the input only
+// where something was written; a refused write must change nothing.
+#include "advances.h"
+#include "calendar.h"
+#include "cities.h"
+#include "file_error.h"
+#include "save_game.h"
+#include "save_image.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// One scratch folder for the process, in memory where the system has a tmpfs.
+const std::string& ScratchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = std::string(std::getenv("O3_FUZZ_TMP") ? std::getenv("O3_FUZZ_TMP") : "/dev/shm") +
+                              "/o3edit-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            pattern = "/tmp/o3edit-fuzz-XXXXXX";
+            Require(mkdtemp(pattern.data()) != nullptr, "a scratch folder");
+        }
+        return pattern;
+    }();
+    return folder;
+}
+
+std::vector<std::uint8_t> ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Marks bytes position .. position+width-1 as written.
+void Mark(std::vector<bool>& written, std::int64_t position, int width)
+{
+    for (int i = 0; i < width; ++i)
+        written.at(static_cast<std::size_t>(position + i)) = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string input = ScratchFolder() + "/input.sav";
+    const std::string output = ScratchFolder() + "/output.sav";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        Require(out.good(), "the input written");
+    }
+
+    EditorState state;
+    SelectPlayer(state, kWindowPlayer);
+    try {
+        LoadSaveGame(state, input);
+    } catch (const FileError&) {
+        Require(state.SaveBuf.empty() && state.SavePath.empty(), "a refused Load changes nothing");
+        return 0;
+    }
+    Require(state.SaveBuf.size() == size, "the image has the file's length");
+
+    std::vector<bool> written(size, false);
+    for (std::size_t k = 0; k < CityCount(state); ++k) {
+        state.CityIdx = static_cast<std::int32_t>(k);
+        Require(CityName(state, k).data() + CityName(state, k).size() <=
+                    reinterpret_cast<const char*>(state.SaveBuf.data() + size),
+                "a name ends inside the data");
+        const std::vector<std::uint8_t> before = state.SaveBuf;
+        try {
+            CityValues values = ShowCity(state);
+            for (std::int32_t& value : values)
+                value = ~value;
+            ApplyCity(state, values);
+        } catch (const FileError&) {
+            Require(state.SaveBuf == before, "a refused city write changes nothing");
+            continue;
+        }
+        for (const CityFieldInfo& field : kCityFields)
+            Mark(written, std::int64_t{state.CityPos[k]} + field.distance, 4);
+    }
+
+    SetTurn(state, static_cast<std::int32_t>(size % 600));
+    WriteTurnAndYear(state);
+    Mark(written, kTurnOffset, 2);
+    Mark(written, kYearOffset, 2);
+
+    AdvanceFlags known = KnownAdvances(state);
+    for (std::size_t i = 0; i < known.size(); i += 2)
+        known[i] = !known[i];
+    StoreAdvances(state, known);
+    for (int number = 1; number <= kAdvanceCount; ++number)
+        Mark(written, state.AdvBase + 4 * number, 4);
+
+    StoreImage(state, output);
+    const std::vector<std::uint8_t> stored = ReadWhole(output);
+    Require(stored.size() == size, "the stored file has the input's length");
+    Require(stored == state.SaveBuf, "the stored file is the image");
+    for (std::size_t i = 0; i < size; ++i)
+        Require(written[i] || stored[i] == data[i], "only written bytes differ");
+    return 0;
+}

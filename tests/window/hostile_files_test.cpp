@@ -1,0 +1,142 @@
+// Damaged and hostile files loaded through the window as a user would: none may crash or hang
+// the editor, each that cannot be edited is refused with a message naming it, the window stays
+// usable, and no later Save writes anywhere but into the file that was loaded.
+#include "editor_fixture.h"
+
+#include <QListView>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+Bytes Header(std::size_t size)
+{
+    Bytes save(size, 0);
+    PutLittleEndian(save, 822, 10, 2);
+    return save;
+}
+
+Bytes WithCount(std::int32_t count)
+{
+    Bytes save = Header(1500);
+    PutLittleEndian(save, 1058, static_cast<std::uint32_t>(count), 4);
+    return save;
+}
+
+Bytes WithCity(std::size_t position, std::string_view name)
+{
+    Bytes save = Header(1600);
+    PutCity(save, position, name);
+    return save;
+}
+
+// Back-to-back tags up to 5 MiB behind header bytes of the given length.
+Bytes TagsBehind(Bytes save)
+{
+    save.reserve(5 << 20);
+    while (save.size() + 5 <= (5u << 20))
+        save.insert(save.end(), {'C', 'I', 'T', 'Y', 0x94});
+    return save;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<Bytes()>)
+
+class HostileFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachFileIsRefusedOrLoadedSafely_data()
+    {
+        QTest::addColumn<std::function<Bytes()>>("content");
+        QTest::addColumn<QString>("message");  // part of the message, "" where the file loads quietly
+        QTest::addColumn<bool>("loads");
+        const auto row = [](const char* name, std::function<Bytes()> content, const char* message, bool loads) {
+            QTest::newRow(name) << std::move(content) << QString::fromLatin1(message) << loads;
+        };
+        row("empty", [] { return Bytes{}; }, "Offset 822 lies outside the file's 0 bytes", false);
+        row("one byte", [] { return Bytes{0x43}; }, "Offset 822 lies outside the file's 1 bytes", false);
+        row("827 bytes", [] { return Header(827); }, "Offset 826 lies outside the file's 827 bytes", false);
+        row("828 bytes", [] { return Header(828); }, "Offset 1058 lies outside the file's 828 bytes", false);
+        row("advance table past the end", [] { return WithCount(1000); }, "outside the file's 1500 bytes", false);
+        row("advance table before the start", [] { return WithCount(-300); }, "Offset -134 lies outside", false);
+        row("tag at offset 0", [] { return WithCity(0, "Zero"); }, "", true);
+        row("tag 100 bytes from the start", [] { return WithCity(100, "Edge"); }, "Offset -48 lies outside", true);
+        row("name running to the end", [] {
+            Bytes save = Header(1600);
+            PutCity(save, 1500, "");
+            std::fill(save.begin() + 1508, save.end(), 'N');
+            return save;
+        }, "outside the file's 1600 bytes", true);
+        row("5 MiB of back-to-back tags", [] { return TagsBehind({}); }, "lies outside the file's 5242880 bytes",
+            false);
+        row("a sound header and a million back-to-back tags", [] { return TagsBehind(Header(1500)); }, "", true);
+    }
+    void eachFileIsRefusedOrLoadedSafely()
+    {
+        QFETCH(std::function<Bytes()>, content);
+        QFETCH(QString, message);
+        QFETCH(bool, loads);
+        Editor editor;
+        const QString good = editor.writeSave(QStringLiteral("good.sav"), TestSave());
+        editor.load(good);
+        const Bytes hostileBytes = content();
+        const QString hostile = editor.writeSave(QStringLiteral("hostile.sav"), hostileBytes);
+
+        editor.load(hostile);
+
+        if (message.isEmpty()) {
+            QCOMPARE(editor.dialogs.messages, QStringList{});
+        } else {
+            QCOMPARE(editor.dialogs.messages.size(), 1);
+            QVERIFY2(editor.dialogs.messages[0].contains(message) && editor.dialogs.messages[0].contains(hostile),
+                     qPrintable(editor.dialogs.messages[0]));
+        }
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), loads ? hostile : good);
+
+        editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(Difference(ReadFile(hostile.toStdString()), hostileBytes), QString());
+        QCOMPARE(Difference(ReadFile(good.toStdString()), TestSave()), QString());
+
+        editor.load(good);
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), good);
+        QCOMPARE(editor.find<QListView>(QStringLiteral("lbCities"))->model()->rowCount(), 2);
+    }
+
+    void aFileOverTheSizeLimitOrAFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one byte over 64 MiB") << "huge.sav" << "up to 64 MiB";
+        QTest::newRow("a folder") << "folder" << "folder";
+    }
+    void aFileOverTheSizeLimitOrAFolderIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Editor editor;
+        const QString good = editor.writeSave(QStringLiteral("good.sav"), TestSave());
+        editor.load(good);
+        const QString path = editor.path(name);
+        if (name == QStringLiteral("folder")) {
+            QDir().mkpath(path);
+        } else {
+            WriteFile(path.toStdString(), {});
+            std::filesystem::resize_file(path.toStdString(), (64u << 20) + 1);
+        }
+
+        editor.load(path);
+
+        QCOMPARE(editor.dialogs.messages.size(), 1);
+        QVERIFY2(editor.dialogs.messages[0].contains(message) && editor.dialogs.messages[0].contains(path),
+                 qPrintable(editor.dialogs.messages[0]));
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), good);
+        editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(Difference(ReadFile(good.toStdString()), TestSave()), QString());
+    }
+};
+
+QTEST_MAIN(HostileFilesTest)
+#include "hostile_files_test.moc"

@@ -10,11 +10,20 @@
 
 inline constexpr int kAdvanceCount = 82;
 
+// What a file on disk held when the editor last read or wrote it.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+    std::uint64_t hash = 0;       // ContentHash of its bytes
+};
+
 struct EditorState {
     std::string LastDir;   // folder the file dialog opens in
     std::string SavePath;  // file the image was read from; empty until a Load completed
 
     std::vector<std::uint8_t> SaveBuf;  // the save image, sized to the file; index = file offset
+    FileStamp DiskStamp;                // the file as last loaded or saved, to notice changes by others
+    bool BackupMade = false;            // the file was backed up since it was loaded
 
     std::int32_t LoadedTurn = 0;  // turn and year as read at Load
     std::int32_t LoadedYear = 0;

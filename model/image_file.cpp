@@ -2,7 +2,7 @@
 #include "file_error.h"
 #include "replacement_file.h"
 #include "save_image.h"
-#include "unique_fd.h"
+#include "posix_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -113,6 +113,7 @@ void LoadImage(EditorState& state, const std::string& path)
 
     state.SaveBuf = std::move(image);
     state.SavePath = path;
+    state.DiskStamp = {info.st_size, ModifiedNs(info), 0};
 }
 
 void StoreImage(const EditorState& state, const std::string& path)

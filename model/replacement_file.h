@@ -6,7 +6,7 @@
 // replace() succeeds, the destructor removes whatever was created.
 #pragma once
 
-#include "unique_fd.h"
+#include "posix_file.h"
 
 #include <functional>
 #include <string>

@@ -14,8 +14,9 @@
 inline constexpr std::int64_t kMaxSaveSize = 64 * 1024 * 1024;
 
 // Reads the regular file at path whole into fresh memory, then makes it the image and path
-// the SavePath. Refuses folders, devices and pipes, files over kMaxSaveSize and files that may
-// not be written. On any error state is unchanged.
+// the SavePath, and records the file's size and modification time in DiskStamp (its hash is
+// the caller's to add). Refuses folders, devices and pipes, files over kMaxSaveSize and files
+// that may not be written. On any error state is unchanged.
 void LoadImage(EditorState& state, const std::string& path);
 
 // Replaces the file at path (the file a symbolic link points to) with the image: writes a

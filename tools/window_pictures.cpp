@@ -72,6 +72,7 @@ public:
     explicit DemoDialogs(QString path) : path_(std::move(path)) {}
     std::optional<QString> chooseFile(QWidget*, const QString&, const QString&) override { return path_; }
     void showMessage(QWidget*, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool askToConfirm(QWidget*, const QString&, const QString&) override { return false; }
 
 private:
     QString path_;

@@ -16,6 +16,9 @@ public:
 
     // A plain message box with one OK button.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
+
+    // A question with a button that confirms and one that cancels; true when confirmed.
+    virtual bool askToConfirm(QWidget* parent, const QString& text, const QString& confirm) = 0;
 };
 
 // The real dialogs: Qt's own file dialog and message box.
@@ -23,4 +26,5 @@ class QtDialogs : public Dialogs {
 public:
     std::optional<QString> chooseFile(QWidget* parent, const QString& folder, const QString& filter) override;
     void showMessage(QWidget* parent, const QString& text) override;
+    bool askToConfirm(QWidget* parent, const QString& text, const QString& confirm) override;
 };

@@ -7,6 +7,7 @@
 #include "editor_state.h"
 #include "file_error.h"
 #include "int_spin_box.h"
+#include "protect.h"
 #include "save_game.h"
 #include "saved_folder.h"
 
@@ -79,7 +80,28 @@ void TfrmMain::btnLoadClick()
 
 void TfrmMain::btnSaveClick()
 {
-    runHandler([this] { StoreSaveGame(state_, checkedAdvances()); });
+    runHandler([this] {
+        const QString file = FromPath(state_.SavePath);
+        switch (CheckDisk(state_)) {
+        case DiskChange::Changed:
+            if (!dialogs_.askToConfirm(this,
+                                       tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
+                                          "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
+                                           .arg(file),
+                                       tr("Overwrite")))
+                return;
+            break;
+        case DiskChange::Gone:
+            if (!dialogs_.askToConfirm(
+                    this, tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1").arg(file),
+                    tr("Write")))
+                return;
+            break;
+        case DiskChange::None:
+            break;
+        }
+        StoreSaveGame(state_, checkedAdvances(), BackupFolderPath());
+    });
 }
 
 void TfrmMain::seTurnKeyUp()

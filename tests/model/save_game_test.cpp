@@ -39,7 +39,7 @@ TEST(SaveGame, LoadThenSaveRewritesTheFileUnchanged)
     LoadSaveGame(state, path);
     EXPECT_EQ(state.CurTurn, 600);
     EXPECT_GE(CityCount(state), 2u);
-    StoreSaveGame(state, KnownAdvances(state));
+    StoreSaveGame(state, KnownAdvances(state), "");
 
     EXPECT_EQ(ReadFile(path), content);
 }
@@ -67,7 +67,7 @@ TEST(SaveGame, EditsReachTheLoadedFile)
     SetTurn(state, 141);
     AdvanceFlags known{};
     known[0] = true;
-    StoreSaveGame(state, known);
+    StoreSaveGame(state, known, "");
 
     const Bytes saved = ReadFile(path);
     EXPECT_EQ(GetLittleEndian(saved, 822, 2), 141u);

@@ -35,11 +35,22 @@ public:
         return answer;
     }
     void showMessage(QWidget*, const QString& text) override { messages.push_back(text); }
+    bool askToConfirm(QWidget*, const QString& text, const QString&) override
+    {
+        questions.push_back(text);
+        if (confirmations.empty())
+            return false;
+        const bool answer = confirmations.front();
+        confirmations.pop_front();
+        return answer;
+    }
 
     std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
     QStringList askedFolders;
     QString askedFilter;
     QStringList messages;
+    std::deque<bool> confirmations;  // answers to questions; none left: the user cancels
+    QStringList questions;
 };
 
 // City positions of TestSave, and the turn and year it holds.
@@ -100,10 +111,15 @@ public:
     {
         QCoreApplication::setApplicationName(QStringLiteral("o3edit"));  // as the editor names itself
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
-    ~Editor() { qunsetenv("XDG_CONFIG_HOME"); }
+    ~Editor()
+    {
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+    }
 
     template <typename Control = QWidget>
     Control* find(const QString& name) const

@@ -1,11 +1,20 @@
-// UniqueFd: owns a file descriptor. close() reports the error that a destructor would drop.
+// Small helpers over the platform's file calls, for the model's own use.
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+// Modification time in nanoseconds since the epoch.
+inline std::int64_t ModifiedNs(const struct stat& info)
+{
+    return std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+// Owns a file descriptor. close() reports the error that a destructor would drop.
 class UniqueFd {
 public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}

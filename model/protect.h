@@ -1,0 +1,40 @@
+// Protection of the player's saves, for every front end: a backup of the file before the first
+// Save after each Load, and the notice that the file was changed on disk by someone else (the
+// game, typically) since this editor last read or wrote it.
+#pragma once
+
+#include "editor_state.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Backups kept for each save name; older ones are removed.
+inline constexpr std::size_t kBackupsKept = 20;
+
+// A fast 64-bit hash of the bytes, for noticing changes (not for security).
+std::uint64_t ContentHash(const std::vector<std::uint8_t>& bytes);
+
+enum class DiskChange {
+    None,     // the file holds what was last loaded or saved
+    Changed,  // someone else wrote it
+    Gone,     // it is no longer there
+};
+
+// Compares the file at SavePath with DiskStamp. A file only touched, with the same content,
+// counts as unchanged. Throws FileError when the file cannot be read.
+DiskChange CheckDisk(const EditorState& state);
+
+// Records what the file at SavePath now holds, which is the image, as DiskStamp.
+void RenewDiskStamp(EditorState& state);
+
+// Copies the file at SavePath, as it is on disk, into folder as "<name>.<UTC time>" (never over
+// another backup), written as safely as a save, and removes all but the newest kBackupsKept
+// backups of that name. Returns the backup's path. Throws FileError naming the folder when the
+// backup cannot be written.
+std::string BackUp(const EditorState& state, const std::string& folder, std::chrono::system_clock::time_point now);
+
+// The backups of the save called name in folder, oldest first.
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& name);

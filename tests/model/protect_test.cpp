@@ -1,0 +1,171 @@
+#include "calendar.h"
+#include "file_error.h"
+#include "protect.h"
+#include "save_fixture.h"
+#include "save_game.h"
+#include "save_image.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A loaded save (no cities, count 0) of 1400 bytes, as Load leaves it.
+struct LoadedSave {
+    ScratchFolder folder;
+    std::string path = folder.file("game.sav");
+    Bytes content = RandomBytes(1400, 61);
+    EditorState state;
+
+    LoadedSave()
+    {
+        PutLittleEndian(content, 1058, 0, 4);
+        WriteFile(path, content);
+        SelectPlayer(state, kWindowPlayer);
+        LoadSaveGame(state, path);
+    }
+};
+
+void SetModified(const std::string& path, fs::file_time_type time)
+{
+    fs::last_write_time(path, time);
+}
+
+struct DiskCase {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    DiskChange expected;
+};
+
+class CheckDiskAfter : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(CheckDiskAfter, TellsWhetherSomeoneElseWroteTheFile)
+{
+    LoadedSave save;
+    GetParam().change(save.path);
+    EXPECT_EQ(CheckDisk(save.state), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protect, CheckDiskAfter,
+    testing::Values(
+        DiskCase{"Nothing", [](const std::string&) {}, DiskChange::None},
+        DiskCase{"ATouchOnly",
+                 [](const std::string& path) { SetModified(path, fs::last_write_time(path) + 1h); },
+                 DiskChange::None},
+        DiskCase{"SameSizeOtherBytes",
+                 [](const std::string& path) {
+                     Bytes bytes = ReadFile(path);
+                     bytes[700] ^= 1;
+                     const auto time = fs::last_write_time(path);
+                     WriteFile(path, bytes);
+                     SetModified(path, time + 1s);
+                 },
+                 DiskChange::Changed},
+        DiskCase{"SameSizeAndTimeOtherBytes",  // a writer that puts the time back is not noticed
+                 [](const std::string& path) {
+                     Bytes bytes = ReadFile(path);
+                     bytes[700] ^= 1;
+                     const auto time = fs::last_write_time(path);
+                     WriteFile(path, bytes);
+                     SetModified(path, time);
+                 },
+                 DiskChange::None},
+        DiskCase{"Longer",
+                 [](const std::string& path) {
+                     Bytes bytes = ReadFile(path);
+                     bytes.push_back(0);
+                     WriteFile(path, bytes);
+                 },
+                 DiskChange::Changed},
+        DiskCase{"Deleted", [](const std::string& path) { fs::remove(path); }, DiskChange::Gone}),
+    [](const testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+TEST(Protect, OurOwnSaveIsNoChange)
+{
+    LoadedSave save;
+    SetTurn(save.state, 141);
+    StoreSaveGame(save.state, KnownAdvances(save.state), "");
+    EXPECT_EQ(CheckDisk(save.state), DiskChange::None);
+}
+
+TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
+{
+    ScratchFolder folder;
+    for (const char* name : {"game.sav.2026-01-02T00-00-00.000Z", "game.sav.2026-01-01T00-00-00.000Z-10",
+                             "game.sav.2026-01-01T00-00-00.000Z-2", "game.sav.2026-01-01T00-00-00.000Z",
+                             "game.sav.bak", "game.sav.2026-01-01T00-00-00.000Z.old", "game.sav2.2026-01-01T00-00-00.000Z",
+                             "other.sav.2026-01-01T00-00-00.000Z"})
+        WriteFile(folder.file(name), {});
+
+    std::vector<std::string> names;
+    for (const std::string& path : BackupsOf(folder.path(), "game.sav"))
+        names.push_back(fs::path(path).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"game.sav.2026-01-01T00-00-00.000Z", "game.sav.2026-01-01T00-00-00.000Z-2",
+                                               "game.sav.2026-01-01T00-00-00.000Z-10",
+                                               "game.sav.2026-01-02T00-00-00.000Z"}));
+}
+
+TEST(Backups, CopyTheFileOnDiskUnderAFreshNameAndKeepTheNewest20)
+{
+    LoadedSave save;
+    const std::string backups = save.folder.file("backups");
+    const auto now = std::chrono::system_clock::time_point(std::chrono::sys_days(std::chrono::year(2026) / 12 / 15)) + 5h;
+    fs::create_directory(backups);
+    for (int day = 1; day <= 20; ++day)  // twenty older backups
+        WriteFile(save.folder.file("backups/game.sav.2026-11-" + std::string(day < 10 ? "0" : "") +
+                                   std::to_string(day) + "T00-00-00.000Z"),
+                  {});
+    save.state.SaveBuf.assign(save.state.SaveBuf.size(), 0);  // the image differs from the file
+
+    const std::string first = BackUp(save.state, backups, now);
+    const std::string second = BackUp(save.state, backups, now);
+
+    EXPECT_EQ(fs::path(first).filename(), "game.sav.2026-12-15T05-00-00.000Z");
+    EXPECT_EQ(fs::path(second).filename(), "game.sav.2026-12-15T05-00-00.000Z-2");
+    EXPECT_EQ(ReadFile(first), save.content);
+    const std::vector<std::string> kept = BackupsOf(backups, "game.sav");
+    ASSERT_EQ(kept.size(), kBackupsKept);
+    EXPECT_EQ(fs::path(kept.front()).filename(), "game.sav.2026-11-03T00-00-00.000Z");
+    EXPECT_EQ(kept.back(), second);
+}
+
+TEST(Backups, AFolderThatCannotBeWrittenStopsTheSaveAndIsNamed)
+{
+    LoadedSave save;
+    const std::string backups = save.folder.file("not-a-folder");
+    WriteFile(backups, {});
+    SetTurn(save.state, 141);
+
+    try {
+        StoreSaveGame(save.state, KnownAdvances(save.state), backups);
+        FAIL() << "the save went ahead without a backup";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), backups);
+        EXPECT_NE(std::string(error.what()).find("No backup could be made"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(save.path), save.content);
+}
+
+TEST(Backups, AreMadeAtTheFirstSaveAndWhenSomeoneElseWroteTheFile)
+{
+    LoadedSave save;
+    const std::string backups = save.folder.file("backups");
+    EXPECT_NE(StoreSaveGame(save.state, KnownAdvances(save.state), backups), "");
+    EXPECT_EQ(StoreSaveGame(save.state, KnownAdvances(save.state), backups), "");
+
+    Bytes newer = save.content;
+    newer.push_back(7);
+    WriteFile(save.path, newer);
+    const std::string backup = StoreSaveGame(save.state, KnownAdvances(save.state), backups);
+    ASSERT_NE(backup, "");
+    EXPECT_EQ(ReadFile(backup), newer);
+    EXPECT_EQ(BackupsOf(backups, "game.sav").size(), 2u);
+}
+
+}  // namespace

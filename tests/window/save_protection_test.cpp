@@ -1,0 +1,139 @@
+// Save guards the player's file: a backup before the first overwrite after each Load, and a
+// question before writing over a file that changed or went away behind the editor's back.
+#include "editor_fixture.h"
+#include "int_spin_box.h"
+#include "protect.h"
+
+#include <filesystem>
+
+class SaveProtectionTest : public QObject {
+    Q_OBJECT
+
+private:
+    static std::string backupFolder(const Editor& editor)
+    {
+        return editor.path(QStringLiteral("data/o3edit/backups")).toStdString();
+    }
+
+    static std::vector<std::string> backups(const Editor& editor)
+    {
+        return BackupsOf(backupFolder(editor), "game.sav");
+    }
+
+    // Loads TestSave as game.sav and types turn 141, so that a Save changes the file.
+    static QString loadAndEdit(Editor& editor)
+    {
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        editor.load(path);
+        auto* turn = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+        turn->selectAll();
+        QTest::keyClicks(turn, QStringLiteral("141"));
+        return path;
+    }
+
+    static bool holdsTheEdit(const QString& path)
+    {
+        return GetLittleEndian(ReadFile(path.toStdString()), 822, 2) == 141;
+    }
+
+private slots:
+    void aFileChangedBehindTheEditorsBackIsOverwrittenOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("overwrite") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void aFileChangedBehindTheEditorsBackIsOverwrittenOnlyWhenConfirmed()
+    {
+        QFETCH(bool, overwrite);
+        Editor editor;
+        const QString path = loadAndEdit(editor);
+        Bytes newer = TestSave();
+        newer.push_back(1);  // the game saved again
+        WriteFile(path.toStdString(), newer);
+
+        editor.dialogs.confirmations.push_back(overwrite);
+        editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(editor.dialogs.questions.size(), 1);
+        QVERIFY(editor.dialogs.questions[0].contains(QStringLiteral("changed on disk")));
+        QVERIFY(editor.dialogs.questions[0].contains(path));
+        QCOMPARE(holdsTheEdit(path), overwrite);
+        if (overwrite) {
+            QCOMPARE(backups(editor).size(), 1u);
+            QCOMPARE(Difference(ReadFile(backups(editor)[0]), newer), QString());  // the newer file is kept
+        } else {
+            QCOMPARE(Difference(ReadFile(path.toStdString()), newer), QString());
+            QCOMPARE(backups(editor).size(), 0u);
+        }
+    }
+
+    void aFileDeletedBehindTheEditorsBackIsWrittenAnewOnlyWhenConfirmed()
+    {
+        Editor editor;
+        const QString path = loadAndEdit(editor);
+        QFile::remove(path);
+
+        editor.dialogs.confirmations = {false, true};
+        editor.click(QStringLiteral("btnSave"));
+        QVERIFY(!QFile::exists(path));
+        editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(editor.dialogs.questions.size(), 2);
+        QVERIFY(editor.dialogs.questions[0].contains(QStringLiteral("no longer there")));
+        QVERIFY(holdsTheEdit(path));
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+    }
+
+    void oneBackupForEachLoadHoldsTheFileAsItWas()
+    {
+        Editor editor;
+        const QString path = loadAndEdit(editor);
+        editor.click(QStringLiteral("btnSave"));
+        editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(backups(editor).size(), 1u);
+        QCOMPARE(Difference(ReadFile(backups(editor)[0]), TestSave()), QString());
+
+        editor.load(path);
+        editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(backups(editor).size(), 2u);
+        QVERIFY(holdsTheEdit(QString::fromStdString(backups(editor)[1])));
+        QCOMPARE(editor.dialogs.questions, QStringList{});
+    }
+
+    void theTwentyFirstBackupRemovesTheOldest()
+    {
+        Editor editor;
+        loadAndEdit(editor);
+        std::filesystem::create_directories(backupFolder(editor));
+        for (int day = 10; day < 30; ++day)
+            WriteFile(backupFolder(editor) + "/game.sav.2020-01-" + std::to_string(day) + "T00-00-00.000Z", {});
+
+        editor.click(QStringLiteral("btnSave"));
+
+        const std::vector<std::string> kept = backups(editor);
+        QCOMPARE(kept.size(), kBackupsKept);
+        QVERIFY(kept.front().ends_with("2020-01-11T00-00-00.000Z"));
+        QCOMPARE(Difference(ReadFile(kept.back()), TestSave()), QString());
+    }
+
+    void aBackupFolderThatCannotBeWrittenStopsTheSave()
+    {
+        Editor editor;
+        const QString path = loadAndEdit(editor);
+        std::filesystem::create_directories(editor.path(QStringLiteral("data/o3edit")).toStdString());
+        WriteFile(backupFolder(editor), {});  // a file where the folder belongs
+
+        editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(editor.dialogs.messages.size(), 1);
+        const QString message = editor.dialogs.messages[0];
+        QVERIFY2(message.contains(QStringLiteral("No backup could be made")) &&
+                     message.contains(QString::fromStdString(backupFolder(editor))),
+                 qPrintable(message));
+        QCOMPARE(Difference(ReadFile(path.toStdString()), TestSave()), QString());
+    }
+};
+
+QTEST_MAIN(SaveProtectionTest)
+#include "save_protection_test.moc"

@@ -42,7 +42,7 @@ const std::string& ScratchFolder()
     return folder;
 }
 
-std::vector<std::uint8_t> ReadWhole(const std::string& path)
+ImageBytes ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(CityName(state, k).data() + CityName(state, k).size() <=
                     reinterpret_cast<const char*>(state.SaveBuf.data() + size),
                 "a name ends inside the data");
-        const std::vector<std::uint8_t> before = state.SaveBuf;
+        const ImageBytes before = state.SaveBuf;
         try {
             CityValues values = ShowCity(state);
             for (std::int32_t& value : values)
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Mark(written, state.AdvBase + 4 * number, 4);
 
     StoreImage(state, output);
-    const std::vector<std::uint8_t> stored = ReadWhole(output);
+    const ImageBytes stored = ReadWhole(output);
     Require(stored.size() == size, "the stored file has the input's length");
     Require(stored == state.SaveBuf, "the stored file is the image");
     for (std::size_t i = 0; i < size; ++i)

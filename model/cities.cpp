@@ -1,6 +1,7 @@
 #include "cities.h"
 
 #include "save_image.h"
+#include "tag_scan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,31 +47,24 @@ std::size_t ScanCities(EditorState& state)
     const std::size_t size = state.SaveBuf.size();
     if (size <= kCityTag.size())
         return 0;
+    // Room for as many tags as fit, so that the list never moves while it grows; pages that no
+    // tag fills are never touched.
+    state.CityPos.reserve(size / kCityTag.size());
+    FindTags(data, 1, size - kCityTag.size(), state.CityPos);  // offset 0 is never a city
 
     // Names end at the next zero byte. Tags only move forward, so one zero found serves every
     // name that starts before it: back-to-back tags cost linear time, not quadratic.
+    state.CityNameLen.reserve(state.CityPos.size());
     std::size_t nextZero = 0;
     bool nextZeroKnown = false;
-
-    const std::uint8_t* const lastStart = data + size - kCityTag.size();
-    const std::uint8_t* candidate = data + 1;  // offset 0 is never a city
-    while (candidate <= lastStart) {
-        candidate = static_cast<const std::uint8_t*>(
-            std::memchr(candidate, kCityTag[0], static_cast<std::size_t>(lastStart - candidate) + 1));
-        if (candidate == nullptr)
-            break;
-        if (std::memcmp(candidate + 1, kCityTag.data() + 1, kCityTag.size() - 1) == 0) {
-            const std::size_t position = static_cast<std::size_t>(candidate - data);
-            const std::size_t nameStart = std::min(position + kCityNameDistance, size);
-            if (!nextZeroKnown || nextZero < nameStart) {
-                const void* zero = std::memchr(data + nameStart, 0, size - nameStart);
-                nextZero = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
-                nextZeroKnown = true;
-            }
-            state.CityPos.push_back(static_cast<std::int32_t>(position));
-            state.CityNameLen.push_back(static_cast<std::int32_t>(nextZero - nameStart));
+    for (const std::int32_t position : state.CityPos) {
+        const std::size_t nameStart = std::min(static_cast<std::size_t>(position) + kCityNameDistance, size);
+        if (!nextZeroKnown || nextZero < nameStart) {
+            const void* zero = std::memchr(data + nameStart, 0, size - nameStart);
+            nextZero = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
+            nextZeroKnown = true;
         }
-        ++candidate;
+        state.CityNameLen.push_back(static_cast<std::int32_t>(nextZero - nameStart));
     }
     return state.CityPos.size();
 }

@@ -5,10 +5,41 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr int kAdvanceCount = 82;
+
+// An allocator that leaves new bytes as they are: a Load overwrites every byte of a fresh
+// image anyway, and zeroing 5 MiB first would cost as much again as the read.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* place) noexcept
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of a save image. ImageBytes(n) leaves its n bytes unset: fill them before use.
+using ImageBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
 // What a file on disk held when the editor last read or wrote it.
 struct FileStamp {
@@ -21,7 +52,7 @@ struct EditorState {
     std::string LastDir;   // folder the file dialog opens in
     std::string SavePath;  // file the image was read from; empty until a Load completed
 
-    std::vector<std::uint8_t> SaveBuf;  // the save image, sized to the file; index = file offset
+    ImageBytes SaveBuf;                 // the save image, sized to the file; index = file offset
     FileStamp DiskStamp;                // the file as last loaded or saved, to notice changes by others
     bool BackupMade = false;            // the file was backed up since it was loaded
 

@@ -32,7 +32,7 @@ void RefuseTooLarge(std::int64_t size, const std::string& path)
                         path);
 }
 
-void ReadAll(int fd, std::vector<std::uint8_t>& image, const std::string& path)
+void ReadAll(int fd, ImageBytes& image, const std::string& path)
 {
     std::size_t done = 0;
     while (done < image.size()) {
@@ -47,7 +47,7 @@ void ReadAll(int fd, std::vector<std::uint8_t>& image, const std::string& path)
     }
 }
 
-void WriteAll(int fd, const std::vector<std::uint8_t>& image, const std::string& path)
+void WriteAll(int fd, const ImageBytes& image, const std::string& path)
 {
     std::size_t done = 0;
     while (done < image.size()) {
@@ -106,7 +106,7 @@ void LoadImage(EditorState& state, const std::string& path)
     RefuseNonRegular(info, path);
     RefuseTooLarge(info.st_size, path);
 
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(info.st_size));
+    ImageBytes image(static_cast<std::size_t>(info.st_size));
     ReadAll(file.get(), image, path);
     if (const int error = file.close())
         ThrowFileError(error, path);

@@ -5,6 +5,7 @@
 #include "save_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -72,23 +73,26 @@ std::string FreeBackupPath(const std::string& folder, const std::string& name, c
 
 }  // namespace
 
-std::uint64_t ContentHash(const std::vector<std::uint8_t>& bytes)
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes)
 {
+    // Four independent lanes, so that the multiplies overlap instead of waiting on each other.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-    std::uint64_t hash = bytes.size() * kMultiplier;
-    std::size_t i = 0;
-    const auto mix = [&hash](std::uint64_t word) {
+    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
         hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 32;
+        return hash ^ (hash >> 32);
     };
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        mix(word);
+    std::array<std::uint64_t, 4> lanes{bytes.size(), 1, 2, 3};
+    std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
+            lanes[lane] = mix(lanes[lane], word);
+        }
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    mix(tail);
+    std::uint64_t hash = mix(mix(mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+    for (; i < bytes.size(); ++i)
+        hash = mix(hash, bytes[i]);
     return hash;
 }
 

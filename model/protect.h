@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@
 inline constexpr std::size_t kBackupsKept = 20;
 
 // A fast 64-bit hash of the bytes, for noticing changes (not for security).
-std::uint64_t ContentHash(const std::vector<std::uint8_t>& bytes);
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
 
 enum class DiskChange {
     None,     // the file holds what was last loaded or saved

@@ -18,7 +18,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = ImageBytes;  // Bytes(n) leaves its bytes unset, as an image does
 
 // Stores value little-endian, byte by byte, independently of the model's codec.
 inline void PutLittleEndian(Bytes& bytes, std::size_t position, std::uint32_t value, int width)

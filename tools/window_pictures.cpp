@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
     TfrmMain window(state, dialogs);
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
-    window.findChild<QListView*>(QStringLiteral("lbCities"))->setFocus();
+    window.findChild<QAbstractItemView*>(QStringLiteral("lbCities"))->setFocus();
 
     auto* notebook = window.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));
     bool written = true;

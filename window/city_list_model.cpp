@@ -2,16 +2,12 @@
 
 #include "cities.h"
 
-#include <QSize>
-
 #include <algorithm>
 
 namespace {
 
 // A name can run to the end of a damaged file; a row shows no more than fits in it anyway.
 constexpr std::size_t kShownNameBytes = 256;
-
-constexpr int kRowHeight = 13;
 
 }  // namespace
 
@@ -28,8 +24,6 @@ QVariant CityListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::SizeHintRole)
-        return QSize(1, kRowHeight);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     // One character per byte, as the game stores them.

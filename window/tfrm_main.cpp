@@ -16,7 +16,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QTableView>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -169,10 +169,11 @@ void TfrmMain::showLoadedFile()
     for (std::size_t i = 0; i < known.size(); ++i)
         advanceBoxes_[i]->setChecked(known[i]);
 
-    clearCityPanel();
     cityList_->reload();
-    if (CityCount(state_) == 0)
+    if (CityCount(state_) == 0) {
+        clearCityPanel();
         return;
+    }
     {
         const QSignalBlocker codeSelectsTheRow(lbCities->selectionModel());
         lbCities->setCurrentIndex(cityList_->index(state_.CityIdx));
@@ -180,12 +181,17 @@ void TfrmMain::showLoadedFile()
     showCity();
 }
 
-// The boxes are cleared first, so that a city whose fields cannot be read shows no other
-// city's values and cannot be written.
+// A city whose fields cannot be read leaves the panel cleared, showing no other city's values,
+// and its buttons disabled.
 void TfrmMain::showCity()
 {
-    clearCityPanel();
-    const CityValues values = ShowCity(state_);
+    CityValues values;
+    try {
+        values = ShowCity(state_);
+    } catch (...) {
+        clearCityPanel();
+        throw;
+    }
     for (std::size_t i = 0; i < values.size(); ++i)
         cityBoxes_[i]->setValue(values[i]);
     btnSetCityInfo->setEnabled(true);

@@ -2,7 +2,7 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -21,7 +21,7 @@ private:
 
     static void clickRow(Editor& editor, int row, Qt::KeyboardModifiers modifiers = {})
     {
-        auto* list = editor.find<QListView>(QStringLiteral("lbCities"));
+        auto* list = editor.find<QAbstractItemView>(QStringLiteral("lbCities"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                           list->visualRect(list->model()->index(row, 0)).center());
     }
@@ -48,7 +48,7 @@ private slots:
         editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
         QVERIFY(showsCity(editor, 0));
 
-        QTest::keyClick(editor.find<QListView>(QStringLiteral("lbCities")), Qt::Key_Down);
+        QTest::keyClick(editor.find<QAbstractItemView>(QStringLiteral("lbCities")), Qt::Key_Down);
         QVERIFY(showsCity(editor, 1));
         QCOMPARE(editor.state.CityIdx, 1);
 
@@ -143,7 +143,7 @@ private slots:
         clickRow(editor, 1);
         clickRow(editor, 1, Qt::ControlModifier);  // deselects the row
 
-        QVERIFY(editor.find<QListView>(QStringLiteral("lbCities"))->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->selectionModel()->selectedRows().isEmpty());
         QCOMPARE(editor.state.CityIdx, 1);
         QVERIFY(showsCity(editor, 1));
         QCOMPARE(editor.dialogs.messages, QStringList{});

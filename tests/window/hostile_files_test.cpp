@@ -3,7 +3,7 @@
 // usable, and no later Save writes anywhere but into the file that was loaded.
 #include "editor_fixture.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 
 #include <filesystem>
 #include <functional>
@@ -102,7 +102,7 @@ private slots:
 
         editor.load(good);
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), good);
-        QCOMPARE(editor.find<QListView>(QStringLiteral("lbCities"))->model()->rowCount(), 2);
+        QCOMPARE(editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->model()->rowCount(), 2);
     }
 
     void aFileOverTheSizeLimitOrAFolderIsRefused_data()

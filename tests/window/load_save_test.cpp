@@ -3,7 +3,7 @@
 #include "int_spin_box.h"
 
 #include <QCheckBox>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -16,7 +16,7 @@ class LoadSaveTest : public QObject {
 private:
     static QStringList cityRows(const Editor& editor)
     {
-        const QAbstractItemModel* model = editor.find<QListView>(QStringLiteral("lbCities"))->model();
+        const QAbstractItemModel* model = editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->model();
         QStringList rows;
         for (int row = 0; row < model->rowCount(); ++row)
             rows << model->index(row, 0).data().toString();
@@ -52,7 +52,7 @@ private slots:
         QVERIFY(editor.find<QCheckBox>(QStringLiteral("cb1"))->isChecked());
         QVERIFY(!editor.find<QCheckBox>(QStringLiteral("cb2"))->isChecked());
         QCOMPARE(cityRows(editor), (QStringList{QStringLiteral("Rome"), QStringLiteral("Troy")}));
-        QCOMPARE(editor.find<QListView>(QStringLiteral("lbCities"))->currentIndex().row(), 0);
+        QCOMPARE(editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->currentIndex().row(), 0);
         QCOMPARE(editor.text(QStringLiteral("seCulture")), QString::number(CityValue(0, Culture)));
         QCOMPARE(editor.text(QStringLiteral("seCommIncome")), QString::number(CityValue(0, CommIncome)));
         QVERIFY(editor.find<QPushButton>(QStringLiteral("btnSave"))->isEnabled());

@@ -6,7 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -34,7 +34,7 @@ private slots:
         for (const QCheckBox* box : editor.window.findChildren<QCheckBox*>())
             QVERIFY(!box->isChecked());
         QCOMPARE(editor.text(QStringLiteral("edtDate")), QStringLiteral("4000 B.C."));
-        QCOMPARE(editor.find<QListView>(QStringLiteral("lbCities"))->model()->rowCount(), 0);
+        QCOMPARE(editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->model()->rowCount(), 0);
         for (const char* command : {"btnSave", "btnSetCityInfo", "btnSumTotal"})
             QVERIFY2(!editor.find<QPushButton>(QString::fromLatin1(command))->isEnabled(), command);
     }

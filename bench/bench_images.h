@@ -1,0 +1,14 @@
+// The benchmarks' images (shared with the tests) and the files made of them.
+#pragma once
+
+#include "scan_images.h"
+
+#include <string>
+
+using BenchImage = ImageBytes;
+
+// A scratch folder for the benchmark files, removed at exit.
+const std::string& BenchFolder();
+
+// Writes image as name in BenchFolder() and returns its path.
+std::string WriteBenchFile(const std::string& name, const BenchImage& image);

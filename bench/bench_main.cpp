@@ -1,0 +1,129 @@
+// Runs every benchmark with its baseline in one process, prints each beside its baseline with
+// the ratio, and writes the ratios to bench-results.json in the current folder.
+//
+//   o3bench [Google Benchmark flags]
+//   o3bench --peak-rss-window-load FILE   (used by o3bench itself: prints the peak memory of a
+//                                          process that loads FILE in the window, in MiB)
+#include "bench_images.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+void RegisterModelBenchmarks();
+void RegisterWindowBenchmarks();
+double PeakRssOfWindowLoadMiB(const std::string& path);
+
+extern char** environ;
+
+namespace {
+
+struct Ratio {
+    const char* name;
+    const char* benchmark;
+    const char* baseline;
+};
+
+constexpr Ratio kRatios[] = {
+    {"scan_realistic", "scan_realistic", "memchr_realistic"},
+    {"scan_all_c", "scan_all_c", "memchr_all_c"},
+    {"scan_all_94", "scan_all_94", "memchr_all_94"},
+    {"scan_near_miss", "scan_near_miss", "memchr_near_miss"},
+    {"scan_back_to_back", "scan_back_to_back", "memchr_back_to_back"},
+    {"load", "load", "read_whole_file"},
+    {"store", "store", "write_and_fsync"},
+    {"store_rename_and_folder_sync", "write_fsync_rename_fsync_folder", "write_and_fsync"},
+    {"window_load_1000", "window_load_1000", "model_load_1000"},
+    {"window_load_1m", "window_load_1m", "model_load_1m"},
+};
+
+// Keeps the console output and remembers each benchmark's real time per iteration.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime() *
+                                                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    std::map<std::string, double> nanoseconds;
+};
+
+// Runs this program again to load path in a window of its own, and reads its peak memory.
+double PeakRssInChild(const char* self, const std::string& path)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* arguments[] = {self, "--peak-rss-window-load", path.c_str(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, const_cast<char**>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t count; (count = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::stod(text);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("o3edit-bench"));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(BenchFolder() + "/config"));
+
+    if (argc == 3 && std::string(argv[1]) == "--peak-rss-window-load") {
+        std::printf("%.1f\n", PeakRssOfWindowLoadMiB(argv[2]));
+        return 0;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RegisterModelBenchmarks();
+    RegisterWindowBenchmarks();
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-30s %14s %14s %8s\n", "ratio", "benchmark ns", "baseline ns", "ratio");
+    std::ofstream json("bench-results.json");
+    json << "{\n";
+    for (const Ratio& ratio : kRatios) {
+        const auto benchmark = reporter.nanoseconds.find(ratio.benchmark);
+        const auto baseline = reporter.nanoseconds.find(ratio.baseline);
+        if (benchmark == reporter.nanoseconds.end() || baseline == reporter.nanoseconds.end())
+            continue;
+        const double value = benchmark->second / baseline->second;
+        std::printf("%-30s %14.0f %14.0f %8.2f\n", ratio.name, benchmark->second, baseline->second, value);
+        json << "  \"" << ratio.name << "\": " << value << ",\n";
+    }
+    const double peakRss = PeakRssInChild(argv[0], WriteBenchFile("rss-1m.sav", SoundHeaderThenTagsImage()));
+    std::printf("%-30s %14.1f MiB\n", "window_peak_rss_mib_1m", peakRss);
+    json << "  \"window_peak_rss_mib_1m\": " << peakRss << "\n}\n";
+    benchmark::Shutdown();
+    return json.good() ? 0 : 1;
+}

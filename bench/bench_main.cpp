@@ -46,14 +46,17 @@ constexpr Ratio kRatios[] = {
     {"window_load_1m", "window_load_1m", "model_load_1m"},
 };
 
-// Keeps the console output and remembers each benchmark's real time per iteration.
+// Keeps the console output and remembers each benchmark's real time per iteration: the median
+// of the repetitions where there are several.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((single || median) && !run.error_occurred)
                 nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime() *
                                                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);

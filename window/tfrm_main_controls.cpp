@@ -4,6 +4,7 @@
 
 #include "calendar.h"
 #include "city_list_model.h"
+#include "city_row_delegate.h"
 #include "int_spin_box.h"
 
 #include <QCheckBox>
@@ -190,6 +191,7 @@ void TfrmMain::createCitiesPage(QWidget* page)
     lbCities->setSelectionMode(QAbstractItemView::SingleSelection);
     lbCities->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lbCities->setTabKeyNavigation(false);
+    lbCities->setItemDelegate(new CityRowDelegate(lbCities));
 
     auto* frame = Place(new QGroupBox(tr("City Information"), page), "gbCityInfo", {184, 16, 497, 369});
     for (std::size_t i = 0; i < kCityFieldCount; ++i) {

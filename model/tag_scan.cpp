@@ -53,10 +53,14 @@ __attribute__((target("avx2"))) std::uint32_t Avx2Candidates(const std::uint8_t*
 __attribute__((target("avx2"))) std::size_t Avx2Blocks(const std::uint8_t* data, std::size_t j,
                                                          std::size_t lastStart, std::vector<std::int32_t>& positions)
 {
-    for (; j + 63 <= lastStart; j += 64) {
-        const std::uint64_t mask = Avx2Candidates(data + j) | std::uint64_t{Avx2Candidates(data + j + 32)} << 32;
-        if (mask != 0)
-            KeepTags(data, j, mask, positions);
+    for (; j + 127 <= lastStart; j += 128) {
+        const std::uint64_t low = Avx2Candidates(data + j) | std::uint64_t{Avx2Candidates(data + j + 32)} << 32;
+        const std::uint64_t high =
+            Avx2Candidates(data + j + 64) | std::uint64_t{Avx2Candidates(data + j + 96)} << 32;
+        if ((low | high) == 0)
+            continue;
+        KeepTags(data, j, low, positions);
+        KeepTags(data, j + 64, high, positions);
     }
     return j;
 }
@@ -73,13 +77,17 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Blocks(const std::
                                                                        std::size_t lastStart,
                                                                        std::vector<std::int32_t>& positions)
 {
-    for (; j + 127 <= lastStart; j += 128) {
-        const std::uint64_t low = Avx512Candidates(data + j);
-        const std::uint64_t high = Avx512Candidates(data + j + 64);
-        if ((low | high) == 0)
+    for (; j + 255 <= lastStart; j += 256) {
+        const std::uint64_t a = Avx512Candidates(data + j);
+        const std::uint64_t b = Avx512Candidates(data + j + 64);
+        const std::uint64_t c = Avx512Candidates(data + j + 128);
+        const std::uint64_t d = Avx512Candidates(data + j + 192);
+        if ((a | b | c | d) == 0)
             continue;
-        KeepTags(data, j, low, positions);
-        KeepTags(data, j + 64, high, positions);
+        KeepTags(data, j, a, positions);
+        KeepTags(data, j + 64, b, positions);
+        KeepTags(data, j + 128, c, positions);
+        KeepTags(data, j + 192, d, positions);
     }
     return j;
 }

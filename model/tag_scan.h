@@ -8,8 +8,8 @@
 // The ways to scan; each gives the same result.
 enum class TagScan {
     Portable,  // memchr from one candidate first byte to the next
-    Avx2,      // 64 offsets a step
-    Avx512,    // 128 offsets a step
+    Avx2,      // 128 offsets a step
+    Avx512,    // 256 offsets a step
 };
 
 // Whether this processor can run scan.

@@ -90,7 +90,7 @@ void RefuseUnwritable(const std::string& target, const std::string& path)
 
 }  // namespace
 
-void LoadImage(EditorState& state, const std::string& path)
+void LoadImage(EditorState& state, const std::string& path, Access access)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -98,7 +98,8 @@ void LoadImage(EditorState& state, const std::string& path)
     RefuseNonRegular(info, path);
 
     // O_NONBLOCK: a pipe put in the file's place after the check must not hang the editor.
-    UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const int mode = access == Access::ReadWrite ? O_RDWR : O_RDONLY;
+    UniqueFd file(::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0)
         ThrowFileError(errno, path);
     if (::fstat(file.get(), &info) != 0)

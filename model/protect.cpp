@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,21 @@ std::string FreeBackupPath(const std::string& folder, const std::string& name, c
 }
 
 }  // namespace
+
+std::string DefaultBackupFolder()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && fs::path(dataHome).is_absolute())
+        return (fs::path(dataHome) / "o3edit" / "backups").string();
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || !*home)
+        throw FileError("No folder for backups: neither XDG_DATA_HOME nor HOME is set", "");
+    return (fs::path(home) / ".local/share" / "o3edit" / "backups").string();
+}
 
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes)
 {

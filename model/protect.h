@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Where every front end keeps its backups: "o3edit/backups" in $XDG_DATA_HOME, or in
+// ~/.local/share where that is not set. Throws FileError when the user has no home folder.
+std::string DefaultBackupFolder();
+
 // Backups kept for each save name; older ones are removed.
 inline constexpr std::size_t kBackupsKept = 20;
 

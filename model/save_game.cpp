@@ -8,14 +8,14 @@
 #include <cassert>
 #include <utility>
 
-void LoadSaveGame(EditorState& state, const std::string& path)
+void LoadSaveGame(EditorState& state, const std::string& path, Access access)
 {
     EditorState loaded;
     loaded.LastDir = state.LastDir;
     loaded.PlayerMask = state.PlayerMask;
     loaded.PlayerMaskInv = state.PlayerMaskInv;
 
-    LoadImage(loaded, path);
+    LoadImage(loaded, path, access);
     ReadTurnAndYear(loaded);
     LocateAdvances(loaded);
     LoadAdvances(loaded);

@@ -4,13 +4,14 @@
 
 #include "advances.h"
 #include "editor_state.h"
+#include "save_image.h"
 
 #include <string>
 
 // Reads the save at path, then its turn and year, advances and cities, shows city 0 and
 // records the file's DiskStamp. All or nothing: on any error state keeps the previously loaded
 // file and everything derived from it. LastDir and the selected player are kept.
-void LoadSaveGame(EditorState& state, const std::string& path);
+void LoadSaveGame(EditorState& state, const std::string& path, Access access = Access::ReadWrite);
 
 // Writes turn, year and the known advances into the image, then the image over SavePath, and
 // renews DiskStamp. Requires a completed Load.

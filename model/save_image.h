@@ -13,11 +13,14 @@
 // Largest file LoadImage accepts; a larger one is refused.
 inline constexpr std::int64_t kMaxSaveSize = 64 * 1024 * 1024;
 
+// How a file is opened for a Load: an editor refuses a save it could not write back.
+enum class Access { ReadWrite, ReadOnly };
+
 // Reads the regular file at path whole into fresh memory, then makes it the image and path
 // the SavePath, and records the file's size and modification time in DiskStamp (its hash is
-// the caller's to add). Refuses folders, devices and pipes, files over kMaxSaveSize and files
-// that may not be written. On any error state is unchanged.
-void LoadImage(EditorState& state, const std::string& path);
+// the caller's to add). Refuses folders, devices and pipes, files over kMaxSaveSize and, for
+// ReadWrite, files that may not be written. On any error state is unchanged.
+void LoadImage(EditorState& state, const std::string& path, Access access = Access::ReadWrite);
 
 // Replaces the file at path (the file a symbolic link points to) with the image: writes a
 // temporary file beside it, syncs it, gives it the original's permissions and owner, and renames

@@ -23,12 +23,6 @@ std::string SavedFolderPath()
     return QFile::encodeName(QDir(folder).filePath(QStringLiteral("savedir.ini"))).toStdString();
 }
 
-std::string BackupFolderPath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QFile::encodeName(QDir(folder).filePath(QStringLiteral("backups"))).toStdString();
-}
-
 std::optional<std::string> ReadSavedFolder(const std::string& path)
 {
     FileHandle file(std::fopen(path.c_str(), "rbe"), &std::fclose);

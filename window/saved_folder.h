@@ -8,10 +8,6 @@
 // Where the file lives (XDG_CONFIG_HOME moves it).
 std::string SavedFolderPath();
 
-// Where the backups of saves go: "backups" in the application's data folder (XDG_DATA_HOME
-// moves it).
-std::string BackupFolderPath();
-
 // The first line of the file at path without its line end, or nothing when there is no file.
 // Throws FileError when the file exists but cannot be read.
 std::optional<std::string> ReadSavedFolder(const std::string& path);

@@ -100,7 +100,7 @@ void TfrmMain::btnSaveClick()
         case DiskChange::None:
             break;
         }
-        StoreSaveGame(state_, checkedAdvances(), BackupFolderPath());
+        StoreSaveGame(state_, checkedAdvances(), DefaultBackupFolder());
     });
 }
 

@@ -8,25 +8,30 @@
 #include <initializer_list>
 
 const std::array<CityFieldInfo, kCityFieldCount> kCityFields{{
-    {-148, "seCulture", "Culture:"},
-    {-16, "seFoodTotal", "Food (Total) :"},
-    {-12, "seProductTotal", "Production (Total) :"},
-    {-8, "seCommTotal", "Commerce (Total) :"},
-    {108, "seFoodUse", "Food (Use) :"},
-    {120, "seFoodStore", "Food (Store) :"},
-    {112, "seProductWaste", "Production (Waste) :"},
-    {124, "seProductEff", "Production (Eff) :"},
-    {116, "seCorrupt", "Corruption:"},
-    {132, "seCommHappy", "Happiness :"},
-    {136, "seCommResearch", "Research:"},
-    {140, "seCommIncome", "Income:"},
+    {-148, "seCulture", "Culture:", "culture"},
+    {-16, "seFoodTotal", "Food (Total) :", "food_total"},
+    {-12, "seProductTotal", "Production (Total) :", "production_total"},
+    {-8, "seCommTotal", "Commerce (Total) :", "commerce_total"},
+    {108, "seFoodUse", "Food (Use) :", "food_use"},
+    {120, "seFoodStore", "Food (Store) :", "food_store"},
+    {112, "seProductWaste", "Production (Waste) :", "production_waste"},
+    {124, "seProductEff", "Production (Eff) :", "production_eff"},
+    {116, "seCorrupt", "Corruption:", "corruption"},
+    {132, "seCommHappy", "Happiness :", "happiness"},
+    {136, "seCommResearch", "Research:", "research"},
+    {140, "seCommIncome", "Income:", "income"},
 }};
 
 namespace {
 
-std::int64_t CityFieldPosition(const EditorState& state, const CityFieldInfo& field)
+std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, const CityFieldInfo& field)
 {
-    return std::int64_t{state.CityPos.at(static_cast<std::size_t>(state.CityIdx))} + field.distance;
+    return std::int64_t{state.CityPos.at(k)} + field.distance;
+}
+
+std::size_t ShownCity(const EditorState& state)
+{
+    return static_cast<std::size_t>(state.CityIdx);
 }
 
 std::int32_t WrappingSum(std::initializer_list<std::int32_t> values)
@@ -82,20 +87,25 @@ std::string_view CityName(const EditorState& state, std::size_t k)
             static_cast<std::size_t>(state.CityNameLen.at(k))};
 }
 
-CityValues ShowCity(const EditorState& state)
+CityValues CityValuesOf(const EditorState& state, std::size_t k)
 {
     CityValues values{};
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        values[i] = ReadInt32(state, CityFieldPosition(state, kCityFields[i]));
+        values[i] = ReadInt32(state, CityFieldPosition(state, k, kCityFields[i]));
     return values;
+}
+
+CityValues ShowCity(const EditorState& state)
+{
+    return CityValuesOf(state, ShownCity(state));
 }
 
 void ApplyCity(EditorState& state, const CityValues& values)
 {
     for (const CityFieldInfo& field : kCityFields)
-        CheckRange(state, CityFieldPosition(state, field), 4);
+        CheckRange(state, CityFieldPosition(state, ShownCity(state), field), 4);
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        WriteInt32(state, CityFieldPosition(state, kCityFields[i]), values[i]);
+        WriteInt32(state, CityFieldPosition(state, ShownCity(state), kCityFields[i]), values[i]);
 }
 
 CityTotals SumTotals(const CityValues& values)

@@ -36,6 +36,7 @@ struct CityFieldInfo {
     std::int32_t distance;    // from the city's position
     std::string_view box;     // object name of the window's number box
     std::string_view label;   // caption beside that box
+    std::string_view key;     // name in scripts and data: "food_total"
 };
 
 extern const std::array<CityFieldInfo, kCityFieldCount> kCityFields;
@@ -56,6 +57,9 @@ std::size_t CityCount(const EditorState& state);
 
 // Name of city k, byte for byte from the image.
 std::string_view CityName(const EditorState& state, std::size_t k);
+
+// The twelve values of city k.
+CityValues CityValuesOf(const EditorState& state, std::size_t k);
 
 // The twelve values of city CityIdx.
 CityValues ShowCity(const EditorState& state);

@@ -1,0 +1,46 @@
+// What o3save reads from its command line besides numbers: advances, city fields and cities by
+// name, and city names between the game's one byte a character and the terminal's UTF-8.
+#pragma once
+
+#include "cities.h"
+#include "editor_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A command line that is wrong in itself, whatever the files: exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Advance numbers named by "7", "Masonry" (any case) or "all", in the order given.
+// Throws UsageError for a name that is no advance.
+std::vector<int> AdvanceNumbers(const std::vector<std::string>& names);
+
+// The field called key ("food_total"). Throws UsageError for any other key.
+CityField FieldByKey(std::string_view key);
+
+// A 32-bit value written in decimal. Throws UsageError naming what for anything else.
+std::int32_t ParseInt32(const std::string& text, const std::string& what);
+
+// The city named by its index in the list or by its exact name, when that name is unique.
+// Throws FileError naming the loaded file when there is no such city or the name is shared.
+std::size_t CityByIndexOrName(const EditorState& state, const std::string& city);
+
+// One character per byte, as the game stores names, into UTF-8 and back. ToLatin1 gives
+// nothing for text with a character beyond U+00FF.
+std::string Latin1ToUtf8(std::string_view latin1);
+
+// Characters in utf8, and utf8 followed by spaces up to width characters, for columns of text.
+std::size_t CharacterCount(const std::string& utf8);
+std::string PadRight(const std::string& utf8, std::size_t width);
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8);

@@ -1,0 +1,159 @@
+// o3save: inspect and edit Orbantis 3 saves from the command line and from scripts, through
+// the same model as the window.
+#include "advances.h"
+#include "command_line.h"
+#include "file_error.h"
+#include "save_game.h"
+#include "save_report.h"
+#include "set_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: o3save info FILE... [--json] [--player N]\n"
+    "       o3save set FILE [--turn N | --reset-date] [--grant A,...] [--withdraw A,...] [--player N]\n"
+    "                       [--city K --FIELD V ...] [--dry-run] [--output PATH] [--no-backup]\n"
+    "       o3save advances\n"
+    "Run o3save --help, or o3save COMMAND --help, for more.\n";
+
+void ReportFailure(const FileError& error)
+{
+    std::cerr << "o3save: " << (error.path().empty() ? "" : error.path() + ": ") << error.what() << '\n';
+}
+
+int Info(const std::vector<std::string>& files, bool json, int player)
+{
+    int status = kExitOk;
+    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+    for (const std::string& file : files) {
+        EditorState state;
+        SelectPlayer(state, player);
+        try {
+            LoadSaveGame(state, file, Access::ReadOnly);
+        } catch (const FileError& error) {
+            ReportFailure(error);
+            status = kExitFileFailed;
+            continue;
+        }
+        if (json)
+            reports.push_back(SaveReportJson(state, player));
+        else
+            std::cout << SaveReportText(state, player);
+    }
+    if (json && !reports.empty()) {
+        const auto& document = files.size() == 1 ? reports.front() : reports;
+        std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    }
+    return status;
+}
+
+// Reads the city groups in the order they were given: each field belongs to the --city before it.
+std::vector<CityEdit> CityEdits(const CLI::App& set, const CLI::Option* city,
+                                const std::map<const CLI::Option*, CityField>& fields)
+{
+    std::vector<CityEdit> edits;
+    std::map<const CLI::Option*, std::size_t> taken;
+    for (const CLI::Option* option : set.parse_order()) {
+        const std::string& value = option->results().at(taken[option]++);
+        if (option == city) {
+            edits.push_back({value, {}});
+        } else if (const auto field = fields.find(option); field != fields.end()) {
+            if (edits.empty())
+                throw UsageError(option->get_name() + " needs a --city before it");
+            edits.back().values.emplace_back(field->second, ParseInt32(value, option->get_name()));
+        }
+    }
+    return edits;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    CLI::App app{"Inspect and edit Orbantis 3 saves.", "o3save"};
+    app.require_subcommand(1);
+
+    CLI::App* info = app.add_subcommand("info", "Show what saves hold: size, turn, date, advances and cities");
+    std::vector<std::string> files;
+    bool json = false;
+    int infoPlayer = 1;
+    info->add_option("FILE", files, "Save files")->required();
+    info->add_flag("--json", json, "One JSON document per file (an array for several)");
+    info->add_option("--player", infoPlayer, "Whose advances: bit N of each advance word (default 1, the window's)")
+        ->check(CLI::Range(0, 31));
+
+    CLI::App* set = app.add_subcommand("set", "Change a save as the window's Save would");
+    SetRequest request;
+    int turn = 0;
+    std::vector<std::string> grant;
+    std::vector<std::string> withdraw;
+    bool noBackup = false;
+    set->add_option("FILE", request.file, "The save to change")->required();
+    CLI::Option* turnOption =
+        set->add_option("--turn", turn, "The current turn, 0..539; the year follows from the calendar")
+            ->check(CLI::Range(0, 539));
+    set->add_flag("--reset-date", request.resetDate, "Turn 0, 4000 B.C.")->excludes(turnOption);
+    set->add_option("--grant", grant, "Advances the player learns: numbers, captions or all")->delimiter(',');
+    set->add_option("--withdraw", withdraw, "Advances the player forgets: numbers, captions or all")->delimiter(',');
+    set->add_option("--player", request.player, "Whose advances: bit N of each advance word (default 1)")
+        ->check(CLI::Range(0, 31));
+    std::vector<std::string> cities;
+    CLI::Option* cityOption = set->add_option("--city", cities, "The city the following fields change: index or unique name")
+                                  ->allow_extra_args(false);
+    std::map<const CLI::Option*, CityField> fieldOptions;
+    std::vector<std::vector<std::string>> fieldValues(kCityFieldCount);
+    for (std::size_t i = 0; i < kCityFieldCount; ++i) {
+        std::string flag = "--" + std::string(kCityFields[i].key);
+        std::replace(flag.begin(), flag.end(), '_', '-');
+        CLI::Option* option = set->add_option(flag, fieldValues[i], "New value of the city's " + std::string(kCityFields[i].key))
+                                  ->allow_extra_args(false)
+                                  ->group("City fields");
+        fieldOptions[option] = static_cast<CityField>(i);
+    }
+    set->add_flag("--dry-run", request.dryRun, "Print the changes and write nothing");
+    set->add_option("--output", request.output, "Write the changed save to this file and leave FILE alone");
+    set->add_flag("--no-backup", noBackup, "Make no backup before overwriting");
+
+    CLI::App* advances = app.add_subcommand("advances", "List the 82 advances with their numbers and ages");
+
+    try {
+        app.parse(argc, argv);
+        if (*info)
+            return Info(files, json, infoPlayer);
+        if (*advances) {
+            std::cout << AdvanceListText();
+            return kExitOk;
+        }
+        if (turnOption->count() > 0)
+            request.turn = turn;
+        request.grant = AdvanceNumbers(grant);
+        request.withdraw = AdvanceNumbers(withdraw);
+        for (const int number : request.grant) {
+            if (std::find(request.withdraw.begin(), request.withdraw.end(), number) != request.withdraw.end())
+                throw UsageError("advance " + std::to_string(number) + " is both granted and withdrawn");
+        }
+        request.cities = CityEdits(*set, cityOption, fieldOptions);
+        request.backup = !noBackup;
+        if (!request.turn && !request.resetDate && request.grant.empty() && request.withdraw.empty() &&
+            request.cities.empty())
+            throw UsageError("nothing to change: give --turn, --reset-date, --grant, --withdraw or --city");
+        RunSet(request, std::cout);
+        return kExitOk;
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0)
+            return app.exit(error);
+        std::cerr << "o3save: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
+    } catch (const UsageError& error) {
+        std::cerr << "o3save: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
+    } catch (const FileError& error) {
+        ReportFailure(error);
+        return kExitFileFailed;
+    }
+}

@@ -1,0 +1,35 @@
+// set: changes a save as the window would, listing every change first.
+#pragma once
+
+#include "cities.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct CityEdit {
+    std::string city;  // index or unique name
+    std::vector<std::pair<CityField, std::int32_t>> values;
+};
+
+struct SetRequest {
+    std::string file;
+    std::optional<std::int32_t> turn;  // 0 .. 539
+    bool resetDate = false;
+    std::vector<int> grant;  // advance numbers
+    std::vector<int> withdraw;
+    int player = 1;
+    std::vector<CityEdit> cities;
+    bool dryRun = false;
+    std::string output;  // another file to write; empty: the file itself
+    bool backup = true;
+};
+
+// Loads the save, applies the request, prints each change (what, offset, old and new value) to
+// out and, unless it is a dry run, writes the save as the window's Save does: after a backup,
+// and only if the file did not change on disk since it was read. Throws FileError naming the
+// file when it cannot read, edit or write it; nothing is written then.
+void RunSet(const SetRequest& request, std::ostream& out);

@@ -1,0 +1,236 @@
+// End-to-end runs of o3save on small saves built here.
+#include "run_o3save.h"
+#include "save_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace {
+
+constexpr std::size_t kRome = 1800;
+constexpr std::size_t kMunich = 2300;
+constexpr std::array<int, 12> kDistances{-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140};
+
+std::size_t Word(int advance)
+{
+    return 1070 + 4 * static_cast<std::size_t>(advance);
+}
+
+// 3000 bytes: turn 140, 250 A.D., count 2; player 1 knows advance 1; cities "Rome" and
+// "München" (ü as the game stores it, one byte) with values 1000+field and 2000+field.
+Bytes Save()
+{
+    Bytes save = RandomBytes(3000, 71);
+    PutLittleEndian(save, 822, 140, 2);
+    PutLittleEndian(save, 826, 250, 2);
+    PutLittleEndian(save, 1058, 2, 4);
+    for (int advance = 1; advance <= 82; ++advance)
+        PutLittleEndian(save, Word(advance), advance == 1 ? 0x102 : 0x100, 4);
+    PutCity(save, kRome, "Rome");
+    PutCity(save, kMunich, "M\xFCnchen");
+    for (std::size_t f = 0; f < kDistances.size(); ++f) {
+        PutLittleEndian(save, kRome + static_cast<std::size_t>(kDistances[f]), static_cast<std::uint32_t>(1000 + f), 4);
+        PutLittleEndian(save, kMunich + static_cast<std::size_t>(kDistances[f]), static_cast<std::uint32_t>(2000 + f), 4);
+    }
+    return save;
+}
+
+class O3save : public testing::Test {
+protected:
+    ScratchFolder folder;
+    std::string save = folder.file("game.sav");
+    void SetUp() override { WriteFile(save, Save()); }
+
+    O3saveRun run(std::vector<std::string> arguments)
+    {
+        return RunO3save(arguments, folder.file("data"), folder.path().string());
+    }
+    std::string backups() const { return folder.file("data/o3edit/backups"); }
+};
+
+TEST_F(O3save, InfoShowsTheSaveAsText)
+{
+    const O3saveRun info = run({"info", save});
+    EXPECT_EQ(info.status, 0) << info.err;
+    for (const char* expected : {"3000 bytes", "turn      140", "250 (250 A.D.)", "1 of 82 known by player 1",
+                                 "Bronze Working", "Rome", "M\xC3\xBCnchen", "food_total"})
+        EXPECT_NE(info.out.find(expected), std::string::npos) << expected << " in\n" << info.out;
+}
+
+TEST_F(O3save, InfoJsonHoldsEveryField)
+{
+    const O3saveRun info = run({"info", "--json", "--player", "8", save});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const auto report = nlohmann::json::parse(info.out);
+    EXPECT_EQ(report["file"], save);
+    EXPECT_EQ(report["size"], 3000);
+    EXPECT_EQ(report["turn"], 140);
+    EXPECT_EQ(report["year"], 250);
+    EXPECT_EQ(report["date"], "250 A.D.");
+    EXPECT_EQ(report["player"], 8);
+    ASSERT_EQ(report["advances"].size(), 82u);
+    EXPECT_EQ(report["advances"][0], (nlohmann::json{{"number", 1}, {"name", "Bronze Working"}, {"known", true}}));
+    EXPECT_EQ(report["advances"][1]["known"], true);  // bit 8 is set in every word
+    ASSERT_EQ(report["cities"].size(), 2u);
+    EXPECT_EQ(report["cities"][1]["index"], 1);
+    EXPECT_EQ(report["cities"][1]["offset"], kMunich);
+    EXPECT_EQ(report["cities"][1]["name"], "M\xC3\xBCnchen");
+    EXPECT_EQ(report["cities"][1]["culture"], 2000);
+    EXPECT_EQ(report["cities"][1]["income"], 2011);
+    EXPECT_EQ(report["cities"][0]["production_waste"], 1006);
+}
+
+TEST_F(O3save, InfoGoesOnPastABadFile)
+{
+    const std::string missing = folder.file("missing.sav");
+    const O3saveRun info = run({"info", "--json", missing, save});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, "o3save: " + missing + ": File not found\n");
+    const auto reports = nlohmann::json::parse(info.out);
+    ASSERT_TRUE(reports.is_array());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["file"], save);
+}
+
+struct Edit {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(Bytes&)> expected;  // the patches to the save
+};
+
+class O3saveEdits : public O3save, public testing::WithParamInterface<Edit> {};
+
+TEST_P(O3saveEdits, WriteExactlyTheirBytesAfterABackup)
+{
+    std::vector<std::string> arguments{"set", save};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const O3saveRun set = run(arguments);
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    Bytes expected = Save();
+    GetParam().expected(expected);
+    EXPECT_TRUE(ReadFile(save) == expected) << set.out;
+    EXPECT_NE(set.out.find("wrote " + save), std::string::npos) << set.out;
+    ASSERT_NE(set.out.find("backup: " + backups()), std::string::npos) << set.out;
+    EXPECT_EQ(ScratchFolder::entriesOf(backups()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Set, O3saveEdits,
+    testing::Values(
+        Edit{"Turn", {"--turn", "141"},
+             [](Bytes& b) {
+                 PutLittleEndian(b, 822, 141, 2);
+                 PutLittleEndian(b, 826, 260, 2);
+             }},
+        Edit{"ResetDate", {"--reset-date"},
+             [](Bytes& b) {
+                 PutLittleEndian(b, 822, 0, 2);
+                 PutLittleEndian(b, 826, 0xF060, 2);
+             }},
+        Edit{"AdvancesByNumberAndCaption", {"--grant", "2,iron working", "--withdraw", "Bronze Working"},
+             [](Bytes& b) {
+                 PutLittleEndian(b, Word(1), 0x100, 4);
+                 PutLittleEndian(b, Word(2), 0x102, 4);
+                 PutLittleEndian(b, Word(8), 0x102, 4);
+             }},
+        Edit{"AllAdvancesForPlayer0", {"--player", "0", "--grant", "all"},
+             [](Bytes& b) {
+                 for (int advance = 1; advance <= 82; ++advance)
+                     PutLittleEndian(b, Word(advance), GetLittleEndian(b, Word(advance), 4) | 1, 4);
+             }},
+        Edit{"CitiesByIndexAndName", {"--city", "1", "--culture", "-77", "--city", "Rome", "--food-use", "5", "--income", "+9"},
+             [](Bytes& b) {
+                 PutLittleEndian(b, kMunich - 148, static_cast<std::uint32_t>(-77), 4);
+                 PutLittleEndian(b, kRome + 108, 5, 4);
+                 PutLittleEndian(b, kRome + 140, 9, 4);
+             }},
+        Edit{"CityByNameInUtf8", {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
+             [](Bytes& b) { PutLittleEndian(b, kMunich + 136, 0x80000000, 4); }}),
+    [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
+
+TEST_F(O3save, DryRunListsTheChangesAndWritesNothing)
+{
+    const O3saveRun set = run({"set", save, "--turn", "141", "--city", "0", "--culture", "5", "--dry-run"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    for (const char* expected : {"turn", "822", "140", "141", "city 0 \"Rome\" culture", "1652", "1000",
+                                 "dry run: nothing written"})
+        EXPECT_NE(set.out.find(expected), std::string::npos) << expected << " in\n" << set.out;
+    EXPECT_TRUE(ReadFile(save) == Save());
+    EXPECT_FALSE(std::filesystem::exists(backups()));
+}
+
+TEST_F(O3save, OutputWritesAnotherFileAndLeavesTheSaveAlone)
+{
+    const std::string output = folder.file("edited.sav");
+    const O3saveRun set = run({"set", save, "--turn", "0", "--output", output, "--no-backup"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    Bytes expected = Save();
+    PutLittleEndian(expected, 822, 0, 2);
+    PutLittleEndian(expected, 826, 0xF060, 2);
+    EXPECT_TRUE(ReadFile(output) == expected);
+    EXPECT_TRUE(ReadFile(save) == Save());
+    EXPECT_FALSE(std::filesystem::exists(backups()));
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> arguments;  // after "set FILE"
+    int status;
+    const char* message;
+};
+
+class O3saveRefuses : public O3save, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(O3saveRefuses, BeforeWritingAnything)
+{
+    WriteFile(folder.file("twins.sav"), [] {
+        Bytes twins = Save();
+        PutCity(twins, kMunich, "Rome");
+        return twins;
+    }());
+    std::vector<std::string> arguments{"set", GetParam().name == std::string("AmbiguousCityName") ? folder.file("twins.sav") : save};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+
+    const O3saveRun set = run(arguments);
+
+    EXPECT_EQ(set.status, GetParam().status) << set.out << set.err;
+    EXPECT_NE(set.err.find(GetParam().message), std::string::npos) << set.err;
+    EXPECT_TRUE(ReadFile(save) == Save());
+    EXPECT_FALSE(std::filesystem::exists(backups()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Set, O3saveRefuses,
+    testing::Values(Refusal{"TurnOutOfRange", {"--turn", "540"}, 2, "--turn"},
+                    Refusal{"TurnAndResetDate", {"--turn", "5", "--reset-date"}, 2, "excludes"},
+                    Refusal{"UnknownAdvance", {"--grant", "Telepathy"}, 2, "no advance called \"Telepathy\""},
+                    Refusal{"AdvanceNumberPastTheTable", {"--withdraw", "83"}, 2, "no advance number 83"},
+                    Refusal{"UnknownField", {"--city", "0", "--mana", "5"}, 2, "--mana"},
+                    Refusal{"ValueOutside32Bits", {"--city", "0", "--culture", "2147483648"}, 2, "32-bit range"},
+                    Refusal{"FieldWithoutCity", {"--culture", "5"}, 2, "needs a --city"},
+                    Refusal{"NothingToChange", {}, 2, "nothing to change"},
+                    Refusal{"CityPastTheList", {"--city", "2", "--culture", "5"}, 1, "There is no city 2"},
+                    Refusal{"UnknownCityName", {"--city", "Troy", "--culture", "5"}, 1, "No city is called \"Troy\""},
+                    Refusal{"AmbiguousCityName", {"--city", "Rome", "--culture", "5"}, 1, "2 cities are called \"Rome\""}),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST_F(O3save, AMissingFileIsNamed)
+{
+    const std::string missing = folder.file("missing.sav");
+    const O3saveRun set = run({"set", missing, "--turn", "1"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.err, "o3save: " + missing + ": File not found\n");
+}
+
+TEST_F(O3save, ListsTheAdvances)
+{
+    const O3saveRun list = run({"advances"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("48  Industrailization     Industrial Age"), std::string::npos) << list.out;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 82);
+}
+
+}  // namespace

@@ -16,9 +16,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableView>
 
 #include <exception>
 

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 #include <map>
 
@@ -75,6 +76,8 @@ std::vector<CityEdit> CityEdits(const CLI::App& set, const CLI::Option* city,
 
 int main(int argc, char* argv[])
 {
+    // A save past the file-size limit then fails with "Disk full" instead of killing o3save.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Inspect and edit Orbantis 3 saves.", "o3save"};
     app.require_subcommand(1);
 

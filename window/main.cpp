@@ -5,8 +5,12 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char* argv[])
 {
+    // A save past the file-size limit then fails with "Disk full" instead of killing the editor.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("o3edit"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orbantis 3 Savegame Editor"));

@@ -225,6 +225,20 @@ TEST_F(O3save, AMissingFileIsNamed)
     EXPECT_EQ(set.err, "o3save: " + missing + ": File not found\n");
 }
 
+TEST_F(O3save, ASaveOverTheFileSizeLimitSaysDiskFull)
+{
+    Bytes large = Save();
+    large.resize(200000, 0);
+    WriteFile(save, large);
+    const O3saveRun set = RunO3save({"set", save, "--turn", "1", "--no-backup"}, folder.file("data"),
+                                    folder.path().string(), {"prlimit", "--fsize=100000", "--"});
+    EXPECT_EQ(set.status, 1) << "killed by the limit rather than told";
+    EXPECT_EQ(set.err, "o3save: " + save + ": Disk full\n");
+    EXPECT_TRUE(ReadFile(save) == large);
+    for (const std::string& entry : folder.entries())
+        EXPECT_NE(entry.front(), '.') << "a temporary file was left: " << entry;
+}
+
 TEST_F(O3save, ListsTheAdvances)
 {
     const O3saveRun list = run({"advances"});

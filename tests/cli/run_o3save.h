@@ -18,9 +18,9 @@ struct O3saveRun {
 };
 
 // Runs o3save with arguments, with XDG_DATA_HOME set to dataHome (where backups go); its
-// output goes through files in scratch.
+// output goes through files in scratch. A wrapper command ("prlimit", ...) runs it if given.
 inline O3saveRun RunO3save(const std::vector<std::string>& arguments, const std::string& dataHome,
-                           const std::string& scratch)
+                           const std::string& scratch, const std::vector<std::string>& wrapper = {})
 {
     const std::string outPath = scratch + "/o3save.out";
     const std::string errPath = scratch + "/o3save.err";
@@ -29,7 +29,8 @@ inline O3saveRun RunO3save(const std::vector<std::string>& arguments, const std:
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    std::vector<std::string> words{O3SAVE};
+    std::vector<std::string> words = wrapper;
+    words.push_back(O3SAVE);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -45,7 +46,7 @@ inline O3saveRun RunO3save(const std::vector<std::string>& arguments, const std:
 
     O3saveRun run;
     pid_t child = 0;
-    if (posix_spawn(&child, O3SAVE, &actions, nullptr, argv.data(), environment.data()) == 0) {
+    if (posix_spawnp(&child, words.front().c_str(), &actions, nullptr, argv.data(), environment.data()) == 0) {
         int status = 0;
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

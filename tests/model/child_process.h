@@ -5,7 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "file_error.h"
+
+#include <csignal>
+
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,4 +50,26 @@ inline bool BecomeOrdinaryUser()
     if (geteuid() != 0)
         return true;
     return setgroups(0, nullptr) == 0 && setgid(kOrdinaryGroup) == 0 && setuid(kOrdinaryUser) == 0;
+}
+
+// A child setup: files may not grow past bytes. A write past the limit then fails with EFBIG
+// instead of killing the child with SIGXFSZ.
+inline std::function<bool()> LimitFileSize(rlim_t bytes)
+{
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+}
+
+// The text of the FileError that action throws, or "" when it succeeds.
+inline std::string FileErrorText(const std::function<void()>& action)
+{
+    try {
+        action();
+        return {};
+    } catch (const FileError& error) {
+        return error.what();
+    }
 }

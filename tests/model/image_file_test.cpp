@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,14 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string AsOrdinaryUser(const ScratchFolder& folder, const std::function<void()>& action)
 {
     folder.giveTo(kOrdinaryUser, kOrdinaryGroup);
-    return RunInChild(BecomeOrdinaryUser, [&] {
-        try {
-            action();
-            return std::string();
-        } catch (const FileError& error) {
-            return std::string(error.what());
-        }
-    });
+    return RunInChild(BecomeOrdinaryUser, [&] { return FileErrorText(action); });
 }
 
 TEST(LoadImage, RefusesAFileThatMayNotBeWritten)
@@ -239,19 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The error text StoreImage gives in a process whose files may not grow past limit bytes.
 std::string StoreWithFileSizeLimit(const EditorState& state, const std::string& path, rlim_t limit)
 {
-    const auto limitFileSize = [limit] {
-        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        const rlimit fileSize{limit, limit};
-        return setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
-    };
-    return RunInChild(limitFileSize, [&] {
-        try {
-            StoreImage(state, path);
-            return std::string();
-        } catch (const FileError& error) {
-            return std::string(error.what());
-        }
-    });
+    return RunInChild(LimitFileSize(limit), [&] { return FileErrorText([&] { StoreImage(state, path); }); });
 }
 
 TEST(StoreImage, ADiskThatFillsUpLeavesTheOriginalUnchanged)

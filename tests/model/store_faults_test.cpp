@@ -10,11 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -70,13 +68,7 @@ std::string Save(Runner runner, const ScratchFolder& folder, const std::string& 
         folder.giveTo(kOrdinaryUser, kOrdinaryGroup);
         return RunInChild(BecomeOrdinaryUser, store);
     case Runner::WithFileSizeLimit:
-        return RunInChild(
-            [] {
-                std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-                const rlimit limit{50000, 50000};
-                return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-            },
-            store);
+        return RunInChild(LimitFileSize(50000), store);
     }
     return "unknown runner";
 }

@@ -80,28 +80,28 @@ void TfrmMain::btnLoadClick()
 
 void TfrmMain::btnSaveClick()
 {
-    runHandler([this] {
+    saveSavegame();
+}
+
+bool TfrmMain::saveSavegame()
+{
+    bool saved = false;
+    runHandler([this, &saved] {
         const QString file = FromPath(state_.SavePath);
-        switch (CheckDisk(state_)) {
-        case DiskChange::Changed:
-            if (!dialogs_.askToConfirm(this,
-                                       tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
-                                          "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
-                                           .arg(file),
-                                       tr("Overwrite")))
-                return;
-            break;
-        case DiskChange::Gone:
-            if (!dialogs_.askToConfirm(
+        const auto overwrite = [&](DiskChange change) {
+            if (change == DiskChange::Gone)
+                return dialogs_.askToConfirm(
                     this, tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1").arg(file),
-                    tr("Write")))
-                return;
-            break;
-        case DiskChange::None:
-            break;
-        }
-        StoreSaveGame(state_, checkedAdvances(), DefaultBackupFolder());
+                    tr("Write"));
+            return dialogs_.askToConfirm(this,
+                                         tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
+                                            "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
+                                             .arg(file),
+                                         tr("Overwrite"));
+        };
+        saved = StoreSaveGame(state_, DefaultBackupFolder(), overwrite).outcome != SaveOutcome::Declined;
     });
+    return saved;
 }
 
 void TfrmMain::seTurnKeyUp()
@@ -140,6 +140,11 @@ void TfrmMain::lbCitiesClick()
 void TfrmMain::btnSetCityInfoClick()
 {
     runHandler([this] { ApplyCity(state_, readCityBoxes()); });
+}
+
+void TfrmMain::advanceBoxClick(int number, bool checked)
+{
+    runHandler([&] { SetAdvanceKnown(state_, number, checked); });
 }
 
 void TfrmMain::btnSumTotalClick()
@@ -204,14 +209,6 @@ void TfrmMain::clearCityPanel()
         box->setValue(0);
     btnSetCityInfo->setEnabled(false);
     btnSumTotal->setEnabled(false);
-}
-
-AdvanceFlags TfrmMain::checkedAdvances() const
-{
-    AdvanceFlags known{};
-    for (std::size_t i = 0; i < known.size(); ++i)
-        known[i] = advanceBoxes_[i]->isChecked();
-    return known;
 }
 
 CityValues TfrmMain::readCityBoxes()

@@ -27,6 +27,11 @@ class TfrmMain : public QWidget {
 public:
     TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
 
+    // The Save of the button: backup, the question about a file changed on disk, errors shown.
+    // True when the file afterwards holds every edit (written, or nothing to write); false when
+    // the user cancelled or the Save failed.
+    bool saveSavegame();
+
 private:
     // Handlers, each run by one event of one control.
     void btnLoadClick();
@@ -36,6 +41,7 @@ private:
     void lbCitiesClick();
     void btnSetCityInfoClick();
     void btnSumTotalClick();
+    void advanceBoxClick(int number, bool checked);
 
     void createTopControls();
     void createAdvancesPage(QWidget* page);
@@ -49,7 +55,6 @@ private:
     void showLoadedFile();
     void showCity();
     void clearCityPanel();
-    AdvanceFlags checkedAdvances() const;
     // The twelve values as the boxes show them, each box's text first made the value it reads as.
     CityValues readCityBoxes();
 

@@ -231,4 +231,10 @@ void TfrmMain::connectHandlers()
     connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
     connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);
     connect(btnSumTotal, &QPushButton::clicked, this, &TfrmMain::btnSumTotalClick);
+    // A tick the user makes goes into the image at once; a box set by a Load raises nothing.
+    for (std::size_t i = 0; i < advanceBoxes_.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        connect(advanceBoxes_[i], &QCheckBox::clicked, this,
+                [this, number](bool checked) { advanceBoxClick(number, checked); });
+    }
 }

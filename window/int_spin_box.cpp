@@ -106,6 +106,8 @@ QValidator::State IntSpinBox::validate(QString& input, int& /*position*/) const
 
 void IntSpinBox::keyPressEvent(QKeyEvent* event)
 {
+    if (!event->isAutoRepeat())
+        heldKeys_.push_back({event->nativeScanCode(), event->key()});
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         refuseInput();
         event->accept();
@@ -117,11 +119,20 @@ void IntSpinBox::keyPressEvent(QKeyEvent* event)
 void IntSpinBox::keyReleaseEvent(QKeyEvent* event)
 {
     QAbstractSpinBox::keyReleaseEvent(event);
+    if (event->isAutoRepeat())
+        return;
+    const auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), [event](const HeldKey& key) {
+        return event->nativeScanCode() != 0 ? key.scanCode == event->nativeScanCode() : key.key == event->key();
+    });
+    if (held == heldKeys_.end())
+        return;
+    heldKeys_.erase(held);
     emit keyReleased();
 }
 
 void IntSpinBox::focusOutEvent(QFocusEvent* event)
 {
+    heldKeys_.clear();  // their releases will go elsewhere, or come after a press elsewhere
     normalizeText();
     QAbstractSpinBox::focusOutEvent(event);
 }

@@ -171,6 +171,50 @@ private slots:
         QCOMPARE(turn.box->value(), 142);
         QCOMPARE(released.count(), 2);
     }
+
+    // Steps: "press" or "release" in the box or the neighbour, "repeat" (an auto-repeated
+    // release and press in the box), "leave" (the box loses the focus).
+    void onlyAKeyPressedAndReleasedInTheBoxIsReported_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("reported");
+        QTest::newRow("pressed and released in the box") << QStringList{"press box", "release box"} << 1;
+        QTest::newRow("pressed in another widget") << QStringList{"press neighbour", "release box"} << 0;
+        QTest::newRow("released without any press") << QStringList{"release box"} << 0;
+        QTest::newRow("held down in the box") << QStringList{"press box", "repeat", "repeat", "release box"} << 1;
+        QTest::newRow("held down since another widget")
+            << QStringList{"press neighbour", "repeat", "repeat", "release box"} << 0;
+        QTest::newRow("pressed before the box lost the focus")
+            << QStringList{"press box", "leave", "release box"} << 0;
+        QTest::newRow("released twice after one press")
+            << QStringList{"press box", "release box", "release box"} << 1;
+    }
+    void onlyAKeyPressedAndReleasedInTheBoxIsReported()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, reported);
+        Box turn(0, 539);
+        QSignalSpy released(turn.box, &IntSpinBox::keyReleased);
+        const auto send = [](QWidget* to, QEvent::Type type, bool autoRepeat) {
+            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+            QApplication::sendEvent(to, &event);
+        };
+        for (const QString& step : steps) {
+            QWidget* to = step.endsWith(QStringLiteral("neighbour")) ? static_cast<QWidget*>(turn.neighbour) : turn.box;
+            if (step.startsWith(QStringLiteral("press"))) {
+                send(to, QEvent::KeyPress, false);
+            } else if (step.startsWith(QStringLiteral("release"))) {
+                send(to, QEvent::KeyRelease, false);
+            } else if (step == QStringLiteral("repeat")) {
+                send(turn.box, QEvent::KeyRelease, true);
+                send(turn.box, QEvent::KeyPress, true);
+            } else {
+                QFocusEvent leave(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(turn.box, &leave);
+            }
+        }
+        QCOMPARE(released.count(), reported);
+    }
 };
 
 QTEST_MAIN(IntSpinBoxTest)

@@ -33,6 +33,9 @@ IntSpinBox::IntSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::inputRejected, this, &IntSpinBox::refuseInput);
+    // The arrows show whether a step is possible from the text; repaint them whenever it
+    // changes, also when set by code.
+    connect(lineEdit(), &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
 }
 
 void IntSpinBox::setRange(std::int32_t minimum, std::int32_t maximum)

@@ -34,10 +34,14 @@ std::string ToPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+QString MessageNaming(const QString& reason, const std::string& path)
+{
+    return path.empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(path);
+}
+
 QString ErrorMessage(const FileError& error)
 {
-    const QString reason = QString::fromStdString(error.what());
-    return error.path().empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(error.path());
+    return MessageNaming(QString::fromStdString(error.what()), error.path());
 }
 
 // Leaves room for the credit lines to the right of the file name.
@@ -187,12 +191,26 @@ void TfrmMain::showLoadedFile()
 }
 
 // A city whose fields cannot be read leaves the panel cleared, showing no other city's values,
-// and its buttons disabled.
+// and its buttons disabled. One whose fields reach past the file is one bad city of a save that
+// loaded, so the message names it rather than calling the file damaged.
 void TfrmMain::showCity()
 {
     CityValues values;
     try {
         values = ShowCity(state_);
+    } catch (const FileError& error) {
+        clearCityPanel();
+        if (!error.offset())
+            throw;
+        const auto city = static_cast<std::size_t>(state_.CityIdx);
+        dialogs_.showMessage(this, MessageNaming(tr("City %1 \"%2\" cannot be shown or changed: its values would "
+                                                    "reach offset %3, outside the file's %4 bytes. The rest of "
+                                                    "the save loaded.")
+                                                     .arg(QString::number(city), CityRowText(state_, city),
+                                                          QString::number(*error.offset()),
+                                                          QString::number(SaveSize(state_))),
+                                                 error.path()));
+        return;
     } catch (...) {
         clearCityPanel();
         throw;

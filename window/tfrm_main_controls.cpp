@@ -9,11 +9,13 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -85,9 +87,34 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, c
     return label;
 }
 
+// Lets Enter (and the keypad's Enter) press a focused button as Space does: down on the press,
+// clicked on the release. Qt leaves Enter to a dialog's default button, so a window's buttons
+// would ignore it silently.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        QKeyEvent space(key->type(), Qt::Key_Space, key->modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
+                        key->isAutoRepeat());
+        QCoreApplication::sendEvent(watched, &space);
+        event->setAccepted(space.isAccepted());
+        return true;
+    }
+};
+
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
 {
-    return Place(new QPushButton(caption, parent), name, bounds);
+    auto* button = Place(new QPushButton(caption, parent), name, bounds);
+    button->installEventFilter(new EnterPressesButton(button));
+    return button;
 }
 
 IntSpinBox* AddNumberBox(QWidget* parent, const QString& name, const QRect& bounds)

@@ -5,7 +5,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+
+#include "save_lock.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -248,3 +256,122 @@ TEST_F(O3save, ListsTheAdvances)
 }
 
 }  // namespace
+
+namespace {
+
+// Starts o3save with arguments, its output going to files beside the save; returns its pid.
+pid_t StartO3save(const std::vector<std::string>& arguments, const std::string& dataHome, const std::string& outPath)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        std::vector<std::string> words{O3SAVE};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(O3SAVE, argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int ExitStatus(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Two writers started together, again and again: whatever the interleaving, a run that says
+// it wrote has its change in the file; the later one refuses rather than overwrite the first.
+TEST_F(O3save, TwoWritersAtOnceNeverLoseAChange)
+{
+    int refused = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        WriteFile(save, Save());
+        const pid_t turn = StartO3save({"set", save, "--turn", "100"}, folder.file("data"), folder.file("turn.out"));
+        const pid_t grant = StartO3save({"set", save, "--grant", "5"}, folder.file("data"), folder.file("grant.out"));
+        const int turnStatus = ExitStatus(turn);
+        const int grantStatus = ExitStatus(grant);
+
+        const Bytes file = ReadFile(save);
+        if (turnStatus == 0) {
+            EXPECT_EQ(GetLittleEndian(file, 822, 2), 100u) << "trial " << trial << ": the turn change was lost";
+        }
+        if (grantStatus == 0) {
+            EXPECT_EQ(GetLittleEndian(file, Word(5), 4) & 2, 2u) << "trial " << trial << ": the grant was lost";
+        }
+        EXPECT_TRUE(turnStatus == 0 || grantStatus == 0) << "trial " << trial << ": neither wrote";
+        refused += (turnStatus != 0) + (grantStatus != 0);
+    }
+    std::cout << refused << " of 40 runs refused a file another run had just written\n";
+}
+
+TEST_F(O3save, ARunThatChangesNothingWritesNothingAndBacksNothingUp)
+{
+    ASSERT_EQ(run({"set", save, "--grant", "all"}).status, 0);
+    const auto written = std::filesystem::last_write_time(save);
+    const O3saveRun again = run({"set", save, "--grant", "all"});
+
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("no changes"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("wrote"), std::string::npos) << again.out;
+    EXPECT_EQ(std::filesystem::last_write_time(save), written);
+    EXPECT_EQ(ScratchFolder::entriesOf(backups()).size(), 1u);
+}
+
+// The file changes between o3save's read and its write (the test holds the file's save lock
+// meanwhile): --output naming the save itself, directly or through a link, refuses as a plain
+// set does.
+TEST_F(O3save, OutputNamingTheSaveItselfIsCheckedLikeAPlainSet)
+{
+    std::filesystem::create_symlink(save, folder.file("link.sav"));
+    const Bytes theirs = RandomBytes(3000, 5);
+    for (const std::string& output : {std::string(), save, folder.file("link.sav")}) {
+        WriteFile(save, Save());
+        pid_t set = 0;
+        {
+            const SaveLock another(save);
+            std::vector<std::string> arguments{"set", save, "--turn", "7"};
+            if (!output.empty())
+                arguments.insert(arguments.end(), {"--output", output});
+            set = StartO3save(arguments, folder.file("data"), folder.file("set.out"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it has read the file by now
+            const int fd = ::open(save.c_str(), O_WRONLY);
+            ASSERT_EQ(::write(fd, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+            ::close(fd);
+        }
+        EXPECT_EQ(ExitStatus(set), 1) << (output.empty() ? "plain set" : output);
+        EXPECT_EQ(ReadFile(save), theirs) << (output.empty() ? "plain set" : output);
+    }
+}
+
+// A city whose culture lies on advance 5's word: what set prints is what the file holds.
+TEST_F(O3save, PrintsWhatTheFileHoldsWhereACityLiesOnTheAdvanceTable)
+{
+    Bytes overlapping = Save();
+    const std::size_t city = Word(5) + 148;
+    PutCity(overlapping, city, "Inside");
+    WriteFile(save, overlapping);
+    const O3saveRun info = run({"info", "--json", save});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const auto cities = nlohmann::json::parse(info.out)["cities"];
+    std::size_t index = 0;
+    while (index < cities.size() && cities[index]["offset"] != city)
+        ++index;
+    ASSERT_LT(index, cities.size());
+
+    const O3saveRun set = run({"set", save, "--city", std::to_string(index), "--culture", "286331136"});  // 0x11111100
+
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(GetLittleEndian(ReadFile(save), Word(5), 4), 0x11111100u);
+    EXPECT_NE(set.out.find("0x11111100"), std::string::npos) << "advance 5 changes too, and must be listed:\n"
+                                                              << set.out;
+}

@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A name can run to the end of a damaged file; a row shows no more than fits in it anyway.
-constexpr std::size_t kShownNameBytes = 256;
-
-}  // namespace
-
 CityListModel::CityListModel(const EditorState& state, QObject* parent) : QAbstractListModel(parent), state_(state)
 {
 }

@@ -1,5 +1,5 @@
 // What o3save reads from its command line besides numbers: advances, city fields and cities by
-// name, and city names between the game's one byte a character and the terminal's UTF-8.
+// name, and a city name typed in UTF-8.
 #pragma once
 
 #include "cities.h"
@@ -36,11 +36,10 @@ std::int32_t ParseInt32(const std::string& text, const std::string& what);
 // Throws FileError naming the loaded file when there is no such city or the name is shared.
 std::size_t CityByIndexOrName(const EditorState& state, const std::string& city);
 
-// One character per byte, as the game stores names, into UTF-8 and back. ToLatin1 gives
-// nothing for text with a character beyond U+00FF.
-std::string Latin1ToUtf8(std::string_view latin1);
-
 // Characters in utf8, and utf8 followed by spaces up to width characters, for columns of text.
 std::size_t CharacterCount(const std::string& utf8);
 std::string PadRight(const std::string& utf8, std::size_t width);
+
+// A name typed in UTF-8 as the game stores it, one byte a character; nothing for text with a
+// character beyond U+00FF.
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8);

@@ -27,10 +27,12 @@ void ReportFailure(const FileError& error)
     std::cerr << "o3save: " << (error.path().empty() ? "" : error.path() + ": ") << error.what() << '\n';
 }
 
+// One report after another as each file is read: several JSON reports go into one array.
 int Info(const std::vector<std::string>& files, bool json, int player)
 {
     int status = kExitOk;
-    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+    const bool several = files.size() > 1;
+    std::size_t shown = 0;
     for (const std::string& file : files) {
         EditorState state;
         SelectPlayer(state, player);
@@ -41,15 +43,18 @@ int Info(const std::vector<std::string>& files, bool json, int player)
             status = kExitFileFailed;
             continue;
         }
-        if (json)
-            reports.push_back(SaveReportJson(state, player));
+        if (!json)
+            WriteSaveReportText(state, player, std::cout);
+        else if (several)
+            WriteSaveReportJson(state, player, "  ", std::cout << (shown == 0 ? "[\n  " : ",\n  "));
         else
-            std::cout << SaveReportText(state, player);
+            WriteSaveReportJson(state, player, "", std::cout);
+        ++shown;
+        if (!std::cout)
+            break;
     }
-    if (json && !reports.empty()) {
-        const auto& document = files.size() == 1 ? reports.front() : reports;
-        std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    }
+    if (json && shown > 0)
+        std::cout << (several ? "\n]\n" : "\n");
     return status;
 }
 

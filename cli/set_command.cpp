@@ -2,6 +2,7 @@
 
 #include "advances.h"
 #include "calendar.h"
+#include "city_name_text.h"
 #include "command_line.h"
 #include "file_error.h"
 #include "protect.h"
@@ -37,7 +38,7 @@ void EditCities(EditorState& state, const std::vector<CityEdit>& edits, std::vec
             after[field] = value;
         state.CityIdx = static_cast<std::int32_t>(k);
         ApplyCity(state, after);
-        const std::string city = "city " + std::to_string(k) + " \"" + Latin1ToUtf8(CityName(state, k)) + "\" ";
+        const std::string city = "city " + std::to_string(k) + " \"" + ShownName(CityName(state, k)) + "\" ";
         for (std::size_t i = 0; i < after.size(); ++i) {
             if (after[i] != before[i])
                 changes.push_back({city + std::string(kCityFields[i].key), state.CityPos[k] + kCityFields[i].distance,

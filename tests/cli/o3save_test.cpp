@@ -1,10 +1,12 @@
 // End-to-end runs of o3save on small saves built here.
+#include "cities.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -92,6 +94,80 @@ TEST_F(O3save, InfoGoesOnPastABadFile)
     ASSERT_TRUE(reports.is_array());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["file"], save);
+}
+
+// Names that would move a terminal's cursor or split a line, a C1 control (0x9B starts a
+// command on some terminals) and one longer than any real name.
+class O3saveNames : public O3save {
+protected:
+    static constexpr const char* kEscape = "Evil\x1b]0;owned\x07\x9b";
+    static constexpr const char* kNewline = "Two\nLines";
+    std::string longName = std::string(kShownNameBytes + 44, 'A');
+
+    void SetUp() override
+    {
+        Bytes names = Save();
+        PutCity(names, kRome, kEscape);
+        PutCity(names, kMunich, kNewline);
+        PutCity(names, 2500, longName);
+        WriteFile(save, names);
+    }
+};
+
+TEST_F(O3saveNames, AreEscapedAndCutInText)
+{
+    const std::string cut = std::string(kShownNameBytes, 'A') + "\u2026";
+    for (const auto& arguments : {std::vector<std::string>{"info", save},
+                                  std::vector<std::string>{"set", save, "--city", "0", "--culture", "5", "--city", "1",
+                                                           "--culture", "5", "--city", "2", "--culture", "5", "--dry-run"}}) {
+        const O3saveRun shown = run(arguments);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        for (const std::string& expected : {std::string("Evil\\x1b]0;owned\\x07\\x9b"), std::string("Two\\nLines"), cut})
+            EXPECT_NE(shown.out.find(expected), std::string::npos) << expected << " in\n" << shown.out;
+        EXPECT_EQ(shown.out.find(cut.substr(0, kShownNameBytes) + "A"), std::string::npos) << "not cut";
+        EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << "a control character reached the terminal";
+        EXPECT_EQ(shown.out.find("\xC2\x9B"), std::string::npos) << "a C1 control reached the terminal";
+        EXPECT_EQ(shown.out.find("\nLines"), std::string::npos) << "a name split a line";
+    }
+}
+
+TEST_F(O3saveNames, AreExactInJsonUpToTheCutWhichIsMarked)
+{
+    const O3saveRun info = run({"info", "--json", save});
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto cities = nlohmann::json::parse(info.out)["cities"];
+    ASSERT_EQ(cities.size(), 3u);
+    EXPECT_EQ(cities[0]["name"], "Evil\x1b]0;owned\x07\xC2\x9B");
+    EXPECT_EQ(cities[1]["name"], kNewline);
+    EXPECT_EQ(cities[2]["name"], longName.substr(0, kShownNameBytes));
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t length = k == 0 ? 15 : k == 1 ? 9 : longName.size();
+        EXPECT_EQ(cities[k]["name_length"], length) << k;
+        EXPECT_EQ(cities[k]["name_truncated"], k == 2) << k;
+    }
+}
+
+TEST_F(O3save, JsonNamesAFileThatIsNotUtf8Losslessly)
+{
+    const std::string strange = folder.file("g\xFFme 100%.sav");
+    WriteFile(strange, Save());
+    const O3saveRun info = run({"info", "--json", strange});
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto report = nlohmann::json::parse(info.out);
+    EXPECT_EQ(report["file"], folder.file("g\xEF\xBF\xBDme 100%.sav"));  // U+FFFD for the byte
+
+    const std::string encoded = report["file_bytes"];
+    std::string decoded;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += encoded[i];
+        }
+    }
+    EXPECT_EQ(decoded, strange);
+    EXPECT_NE(encoded.find("g%FFme%20100%25.sav"), std::string::npos) << encoded;
 }
 
 struct Edit {

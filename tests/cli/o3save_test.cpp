@@ -1,4 +1,5 @@
 // End-to-end runs of o3save on small saves built here.
+#include "calendar.h"
 #include "cities.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
@@ -94,6 +95,16 @@ TEST_F(O3save, InfoGoesOnPastABadFile)
     ASSERT_TRUE(reports.is_array());
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["file"], save);
+}
+
+TEST_F(O3save, InfoTakesThePlayerInPlainDecimal)
+{
+    const O3saveRun octal = run({"info", "--json", "--player", "010", save});
+    ASSERT_EQ(octal.status, 0) << octal.err;
+    EXPECT_EQ(nlohmann::json::parse(octal.out)["player"], 10);
+    const O3saveRun hexadecimal = run({"info", "--player", "0x8", save});
+    EXPECT_EQ(hexadecimal.status, 2);
+    EXPECT_NE(hexadecimal.err.find("--player: \"0x8\""), std::string::npos) << hexadecimal.err;
 }
 
 // Names that would move a terminal's cursor or split a line, a C1 control (0x9B starts a
@@ -223,6 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
                  PutLittleEndian(b, kRome + 108, 5, 4);
                  PutLittleEndian(b, kRome + 140, 9, 4);
              }},
+        Edit{"PlainDecimalWhateverItsLeadingZeros",
+             {"--turn", "08", "--player", "010", "--grant", "02", "--city", "01", "--culture", "012"},
+             [](Bytes& b) {
+                 PutLittleEndian(b, 822, 8, 2);
+                 PutLittleEndian(b, 826, static_cast<std::uint32_t>(TurnToYear(8)), 2);
+                 PutLittleEndian(b, Word(2), 0x100 | 1u << 10, 4);
+                 PutLittleEndian(b, kMunich - 148, 12, 4);
+             }},
         Edit{"CityByNameInUtf8", {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
              [](Bytes& b) { PutLittleEndian(b, kMunich + 136, 0x80000000, 4); }}),
     [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
@@ -282,6 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
     Set, O3saveRefuses,
     testing::Values(Refusal{"TurnOutOfRange", {"--turn", "540"}, 2, "--turn"},
                     Refusal{"TurnAndResetDate", {"--turn", "5", "--reset-date"}, 2, "excludes"},
+                    Refusal{"TurnInHexadecimal", {"--turn", "0x10"}, 2, "--turn: \"0x10\""},
+                    Refusal{"PlayerInHexadecimal", {"--player", "0x1", "--turn", "5"}, 2, "--player: \"0x1\""},
+                    Refusal{"PlayerPastBit31", {"--player", "32", "--turn", "5"}, 2, "--player"},
+                    Refusal{"ValueWithTwoSigns", {"--city", "0", "--culture", "+-5"}, 2, "--culture: \"+-5\""},
+                    Refusal{"ValueWithExponent", {"--city", "0", "--culture", "1e3"}, 2, "--culture: \"1e3\""},
+                    Refusal{"AdvanceWithTwoSigns", {"--grant", "+-5"}, 2, "--grant: there is no advance called \"+-5\""},
+                    Refusal{"EmptyOutput", {"--turn", "5", "--output", ""}, 2, "--output"},
                     Refusal{"UnknownAdvance", {"--grant", "Telepathy"}, 2, "no advance called \"Telepathy\""},
                     Refusal{"AdvanceNumberPastTheTable", {"--withdraw", "83"}, 2, "no advance number 83"},
                     Refusal{"UnknownField", {"--city", "0", "--mana", "5"}, 2, "--mana"},

@@ -7,9 +7,11 @@
 #include "save_game.h"
 #include "save_report.h"
 #include "set_command.h"
+#include "standard_output.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -174,5 +176,14 @@ int main(int argc, char* argv[])
 {
     // A save past the file-size limit then fails with "Disk full" instead of killing o3save.
     std::signal(SIGXFSZ, SIG_IGN);
-    return Run(argc, argv, std::cout);
+    StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    const int status = Run(argc, argv, out);
+    out.flush();
+    if (const int failure = standardOutput.failure(); failure != 0) {
+        std::cerr << "o3save: standard output: "
+                  << (failure == EBADF ? "not open for writing" : ErrorText(failure)) << "; the output is incomplete\n";
+        return kExitFileFailed;
+    }
+    return status;
 }

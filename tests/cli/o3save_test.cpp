@@ -181,6 +181,38 @@ TEST_F(O3save, JsonNamesAFileThatIsNotUtf8Losslessly)
     EXPECT_NE(encoded.find("g%FFme%20100%25.sav"), std::string::npos) << encoded;
 }
 
+struct LostOutput {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the save
+};
+
+class O3saveOutput : public O3save, public testing::WithParamInterface<std::tuple<LostOutput, OutputTo>> {};
+
+TEST_P(O3saveOutput, ThatCannotBeWrittenIsAnError)
+{
+    const auto& [command, output] = GetParam();
+    std::vector<std::string> arguments = command.arguments;
+    std::replace(arguments.begin(), arguments.end(), std::string("FILE"), save);
+    const O3saveRun lost =
+        RunO3save(O3saveSpawn{arguments, folder.file("data"), folder.path().string(), {}, {}, output});
+    EXPECT_EQ(lost.status, 1);
+    const std::string reason = output == OutputTo::FullDisk ? "Disk full" : "not open for writing";
+    EXPECT_EQ(lost.err, "o3save: standard output: " + reason + "; the output is incomplete\n");
+    EXPECT_TRUE(ReadFile(save) == Save());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, O3saveOutput,
+    testing::Combine(testing::Values(LostOutput{"Info", {"info", "FILE"}}, LostOutput{"InfoJson", {"info", "--json", "FILE"}},
+                                     LostOutput{"Advances", {"advances"}},
+                                     LostOutput{"SetDryRun", {"set", "FILE", "--turn", "5", "--dry-run"}},
+                                     LostOutput{"Help", {"--help"}}),
+                     testing::Values(OutputTo::FullDisk, OutputTo::Closed)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == OutputTo::FullDisk ? "ToAFullDisk" : "ToAClosedStdout");
+    });
+
 struct Edit {
     const char* name;
     std::vector<std::string> arguments;

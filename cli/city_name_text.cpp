@@ -10,11 +10,12 @@
 namespace {
 
 // What one byte of a name becomes: at most six characters, looked up rather than worked out,
-// since a million names of 256 bytes pass through here.
+// since a million names of 256 bytes pass through here. Eight bytes in all, copied as one.
 struct Escaped {
-    std::array<char, 6> text{};
+    std::array<char, 7> text{};
     std::uint8_t size = 0;
 };
+static_assert(sizeof(Escaped) == 8);
 using EscapeTable = std::array<Escaped, 256>;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -84,11 +85,11 @@ constexpr EscapeTable kJsonEscapes = JsonEscapes();
 void AppendEscaped(std::string& out, std::string_view bytes, const EscapeTable& table)
 {
     const std::size_t start = out.size();
-    out.resize(start + bytes.size() * sizeof(Escaped::text));
+    out.resize(start + bytes.size() * sizeof(Escaped));
     char* next = out.data() + start;
     for (const char byte : bytes) {
         const Escaped& escaped = table[static_cast<unsigned char>(byte)];
-        std::memcpy(next, escaped.text.data(), escaped.text.size());
+        std::memcpy(next, &escaped, sizeof escaped);  // the characters and what follows, overwritten next
         next += escaped.size;
     }
     out.resize(static_cast<std::size_t>(next - out.data()));
@@ -96,12 +97,17 @@ void AppendEscaped(std::string& out, std::string_view bytes, const EscapeTable& 
 
 }  // namespace
 
+void AppendShownName(std::string& out, std::string_view latin1)
+{
+    AppendEscaped(out, latin1.substr(0, kShownNameBytes), kTextEscapes);
+    if (latin1.size() > kShownNameBytes)
+        out += "\u2026";  // …
+}
+
 std::string ShownName(std::string_view latin1)
 {
     std::string shown;
-    AppendEscaped(shown, latin1.substr(0, kShownNameBytes), kTextEscapes);
-    if (latin1.size() > kShownNameBytes)
-        shown += "\u2026";  // …
+    AppendShownName(shown, latin1);
     return shown;
 }
 

@@ -10,6 +10,7 @@
 // escaped ("\n", "\t", "\r", "\x1b", also DEL and 0x80..0x9F) and the backslash doubled, so that
 // no name can move the cursor or retitle a terminal, and every shown name reads back unambiguously.
 std::string ShownName(std::string_view latin1);
+void AppendShownName(std::string& out, std::string_view latin1);
 
 // For scripts: appends the JSON string, with its quotes, of the name's first kShownNameBytes
 // bytes in UTF-8.

@@ -128,7 +128,7 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
     return latin1;
 }
 
-std::size_t CharacterCount(const std::string& utf8)
+std::size_t CharacterCount(std::string_view utf8)
 {
     return static_cast<std::size_t>(
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));

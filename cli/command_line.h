@@ -41,7 +41,7 @@ int ParseInRange(const std::string& text, const std::string& what, int lowest, i
 std::size_t CityByIndexOrName(const EditorState& state, const std::string& city);
 
 // Characters in utf8, and utf8 followed by spaces up to width characters, for columns of text.
-std::size_t CharacterCount(const std::string& utf8);
+std::size_t CharacterCount(std::string_view utf8);
 std::string PadRight(const std::string& utf8, std::size_t width);
 
 // A name typed in UTF-8 as the game stores it, one byte a character; nothing for text with a

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iomanip>
 #include <optional>
@@ -78,7 +79,11 @@ void WriteCityTable(const EditorState& state, std::ostream& out)
         AppendRight(line, static_cast<std::int64_t>(k), 6);
         AppendRight(line, state.CityPos[k], 10);
         line += "  ";
-        line += PadRight(ShownName(CityName(state, k)), nameWidth);
+        const std::size_t nameStart = line.size();
+        AppendShownName(line, CityName(state, k));
+        const std::size_t shownWidth = CharacterCount(std::string_view(line).substr(nameStart));
+        if (shownWidth < nameWidth)
+            line.append(nameWidth - shownWidth, ' ');
         if (const auto values = ValuesOrError(state, k, error)) {
             for (std::size_t i = 0; i < values->size(); ++i)
                 AppendRight(line, (*values)[i], FieldColumnWidth(kCityFields[i]));
@@ -116,8 +121,19 @@ std::string PercentEncoded(const std::string& path)
     return encoded;
 }
 
+// ", \"culture\": " and the others, made once for a million cities.
+using FieldKeys = std::array<std::string, kCityFieldCount>;
+
+FieldKeys JsonFieldKeys()
+{
+    FieldKeys keys;
+    for (std::size_t i = 0; i < kCityFieldCount; ++i)
+        keys[i] = ", \"" + std::string(kCityFields[i].key) + "\": ";
+    return keys;
+}
+
 // One city a line: {"index": 0, "offset": 2000, "name": "Rome", "name_length": 4, ...}
-void AppendCityJson(const EditorState& state, std::size_t k, std::string& line, std::string& error)
+void AppendCityJson(const EditorState& state, std::size_t k, const FieldKeys& keys, std::string& line, std::string& error)
 {
     const std::string_view name = CityName(state, k);
     line += "{\"index\": ";
@@ -131,9 +147,7 @@ void AppendCityJson(const EditorState& state, std::size_t k, std::string& line, 
     line += name.size() > kShownNameBytes ? ", \"name_truncated\": true" : ", \"name_truncated\": false";
     if (const auto values = ValuesOrError(state, k, error)) {
         for (std::size_t i = 0; i < values->size(); ++i) {
-            line += ", \"";
-            line += kCityFields[i].key;
-            line += "\": ";
+            line += keys[i];
             AppendNumber(line, (*values)[i]);
         }
     } else {
@@ -182,13 +196,14 @@ void WriteSaveReportJson(const EditorState& state, int player, std::string_view 
             << ", \"known\": " << (known[index] ? "true" : "false") << '}';
     }
     out << '\n' << in << "  ],\n" << in << "  \"cities\": [";
+    const FieldKeys keys = JsonFieldKeys();
     std::string line;
     std::string error;
     for (std::size_t k = 0; k < CityCount(state) && out; ++k) {
         line.assign(k == 0 ? "\n" : ",\n");
         line += in;
         line += "    ";
-        AppendCityJson(state, k, line, error);
+        AppendCityJson(state, k, keys, line, error);
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
     out << (CityCount(state) > 0 ? "\n" + in + "  " : "") << "]\n" << in << '}';

@@ -27,8 +27,10 @@ constexpr const char* kUsage =
     "       o3save advances\n"
     "Run o3save --help, or o3save COMMAND --help, for more.\n";
 
-void ReportFailure(const FileError& error)
+// Standard output is buffered: what was printed before the failure goes out before its message.
+void ReportFailure(const FileError& error, std::ostream& out)
 {
+    out.flush();
     std::cerr << "o3save: " << (error.path().empty() ? "" : error.path() + ": ") << error.what() << '\n';
 }
 
@@ -44,7 +46,7 @@ int Info(const std::vector<std::string>& files, bool json, int player, std::ostr
         try {
             LoadSaveGame(state, file, Access::ReadOnly);
         } catch (const FileError& error) {
-            ReportFailure(error);
+            ReportFailure(error, out);
             status = kExitFileFailed;
             continue;
         }
@@ -165,7 +167,7 @@ int Run(int argc, char* argv[], std::ostream& out)
         std::cerr << "o3save: " << error.what() << '\n' << kUsage;
         return kExitUsage;
     } catch (const FileError& error) {
-        ReportFailure(error);
+        ReportFailure(error, out);
         return kExitFileFailed;
     }
 }

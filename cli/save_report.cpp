@@ -29,7 +29,9 @@ std::string_view GroupOf(int number)
     return {};
 }
 
-void AppendNumber(std::string& out, std::int64_t value)
+// In the value's own width: a million cities' 32-bit values are cheaper that way.
+template <typename Integer>
+void AppendNumber(std::string& out, Integer value)
 {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
@@ -72,6 +74,7 @@ void WriteCityTable(const EditorState& state, std::ostream& out)
     for (const CityFieldInfo& field : kCityFields)
         out << std::setw(static_cast<int>(FieldColumnWidth(field))) << field.key;
     out << '\n';
+    CityNameForms names(state, CityNameForms::Form::Text);
     std::string line;
     std::string error;
     for (std::size_t k = 0; k < CityCount(state) && out; ++k) {
@@ -80,7 +83,7 @@ void WriteCityTable(const EditorState& state, std::ostream& out)
         AppendRight(line, state.CityPos[k], 10);
         line += "  ";
         const std::size_t nameStart = line.size();
-        AppendShownName(line, CityName(state, k));
+        names.append(line, k);
         const std::size_t shownWidth = CharacterCount(std::string_view(line).substr(nameStart));
         if (shownWidth < nameWidth)
             line.append(nameWidth - shownWidth, ' ');
@@ -133,17 +136,18 @@ FieldKeys JsonFieldKeys()
 }
 
 // One city a line: {"index": 0, "offset": 2000, "name": "Rome", "name_length": 4, ...}
-void AppendCityJson(const EditorState& state, std::size_t k, const FieldKeys& keys, std::string& line, std::string& error)
+void AppendCityJson(const EditorState& state, std::size_t k, CityNameForms& names, const FieldKeys& keys,
+                    std::string& line, std::string& error)
 {
     const std::string_view name = CityName(state, k);
     line += "{\"index\": ";
-    AppendNumber(line, static_cast<std::int64_t>(k));
+    AppendNumber(line, k);
     line += ", \"offset\": ";
     AppendNumber(line, state.CityPos[k]);
     line += ", \"name\": ";
-    AppendJsonName(line, name);
+    names.append(line, k);
     line += ", \"name_length\": ";
-    AppendNumber(line, static_cast<std::int64_t>(name.size()));
+    AppendNumber(line, name.size());
     line += name.size() > kShownNameBytes ? ", \"name_truncated\": true" : ", \"name_truncated\": false";
     if (const auto values = ValuesOrError(state, k, error)) {
         for (std::size_t i = 0; i < values->size(); ++i) {
@@ -197,13 +201,14 @@ void WriteSaveReportJson(const EditorState& state, int player, std::string_view 
     }
     out << '\n' << in << "  ],\n" << in << "  \"cities\": [";
     const FieldKeys keys = JsonFieldKeys();
+    CityNameForms names(state, CityNameForms::Form::Json);
     std::string line;
     std::string error;
     for (std::size_t k = 0; k < CityCount(state) && out; ++k) {
         line.assign(k == 0 ? "\n" : ",\n");
         line += in;
         line += "    ";
-        AppendCityJson(state, k, keys, line, error);
+        AppendCityJson(state, k, names, keys, line, error);
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
     out << (CityCount(state) > 0 ? "\n" + in + "  " : "") << "]\n" << in << '}';

@@ -158,6 +158,28 @@ TEST_F(O3saveNames, AreExactInJsonUpToTheCutWhichIsMarked)
     }
 }
 
+// A tag inside another city's name: the two names share their last bytes.
+TEST_F(O3save, NamesThatOverlapAreEachShownFromTheirStart)
+{
+    Bytes overlapping = Save();
+    PutCity(overlapping, kRome, "Ab\x01" "CITY\x94" "zz\ncdef");  // the second tag at kRome + 11
+    WriteFile(save, overlapping);
+
+    const O3saveRun text = run({"info", save});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Ab\\x01CITY\\x94zz\\ncdef "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  cdef "), std::string::npos) << text.out;
+
+    const O3saveRun json = run({"info", "--json", save});
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto cities = nlohmann::json::parse(json.out)["cities"];
+    ASSERT_EQ(cities.size(), 3u);
+    EXPECT_EQ(cities[0]["name"], "Ab\x01" "CITY\xC2\x94" "zz\ncdef");
+    EXPECT_EQ(cities[1]["offset"], kRome + 11);
+    EXPECT_EQ(cities[1]["name"], "cdef");
+    EXPECT_EQ(cities[2]["name"], "M\xC3\xBCnchen");
+}
+
 TEST_F(O3save, JsonNamesAFileThatIsNotUtf8Losslessly)
 {
     const std::string strange = folder.file("g\xFFme 100%.sav");

@@ -3,6 +3,7 @@
 
 #include "calendar.h"
 #include "city_list_model.h"
+#include "city_list_view.h"
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_error.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableView>
 
 #include <exception>
 

@@ -11,12 +11,12 @@
 #include <functional>
 
 class CityListModel;
+class CityListView;
 class Dialogs;
 class IntSpinBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QTableView;
 class QPushButton;
 class QTabWidget;
 struct EditorState;
@@ -65,7 +65,7 @@ private:
     QLineEdit* edtDate = nullptr;
     QTabWidget* TabbedNotebook1 = nullptr;
     std::array<QCheckBox*, kAdvanceCount> advanceBoxes_{};  // cb1 .. cb82
-    QTableView* lbCities = nullptr;  // a list box: one column, whole rows
+    CityListView* lbCities = nullptr;
     CityListModel* cityList_ = nullptr;
     std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // in the order of kCityFields
     QPushButton* btnSumTotal = nullptr;

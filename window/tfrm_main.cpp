@@ -13,12 +13,17 @@
 #include "saved_folder.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QUrl>
 
 #include <exception>
 
@@ -58,7 +63,12 @@ void TfrmMain::runHandler(const std::function<void()>& body)
 
 void TfrmMain::btnLoadClick()
 {
-    runHandler([this] {
+    loadSavegame(std::nullopt);
+}
+
+void TfrmMain::loadSavegame(const std::optional<QString>& path)
+{
+    runHandler([this, &path] {
         SelectPlayer(state_, kWindowPlayer);
         const std::string settingsPath = SavedFolderPath();
         const std::optional<std::string> savedFolder = ReadSavedFolder(settingsPath);
@@ -66,7 +76,7 @@ void TfrmMain::btnLoadClick()
             state_.LastDir = *savedFolder;
 
         const std::optional<QString> chosen =
-            dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
+            path ? path : dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
         if (!chosen)
             return;
         if (!savedFolder) {
@@ -102,6 +112,36 @@ void TfrmMain::btnSaveClick()
         }
         StoreSaveGame(state_, checkedAdvances(), DefaultBackupFolder());
     });
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();  // what cannot be loaded is refused on the drop, with the reason
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    QString refusal;
+    if (urls.size() != 1)
+        refusal = tr("Drop one save file at a time.");
+    else if (!urls.constFirst().isLocalFile())
+        refusal = tr("Only a save file on this computer can be loaded.\n\n%1")
+                      .arg(urls.constFirst().toDisplayString());
+    else if (QFileInfo(urls.constFirst().toLocalFile()).isDir())
+        refusal = tr("This is a folder, not a save file.\n\n%1").arg(urls.constFirst().toLocalFile());
+    // Asked once the drop is over, so that the program the file came from does not wait.
+    QMetaObject::invokeMethod(
+        this,
+        [this, refusal, path = urls.value(0).toLocalFile()] {
+            if (refusal.isEmpty())
+                loadSavegame(path);
+            else
+                dialogs_.showMessage(this, refusal);
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::seTurnKeyUp()

@@ -9,12 +9,15 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class CityListModel;
 class CityListView;
 class Dialogs;
 class IntSpinBox;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +29,14 @@ class TfrmMain : public QWidget {
 
 public:
     TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The one Load of the editor, for the button, the command line and a drop: of path, or of
+    // the file the user picks in the dialog when there is none. Errors are shown, not thrown.
+    void loadSavegame(const std::optional<QString>& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Handlers, each run by one event of one control.
@@ -42,6 +53,7 @@ private:
     void createCitiesPage(QWidget* page);
     void setKeyboardOrder();
     void connectHandlers();
+    void createShortcuts();
 
     // Runs a handler's body; an error that ends it is shown in a message box.
     void runHandler(const std::function<void()>& body);

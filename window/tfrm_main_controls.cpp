@@ -17,6 +17,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -117,6 +118,11 @@ TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
     TabbedNotebook1->setCurrentIndex(1);
     setKeyboardOrder();
     connectHandlers();
+    createShortcuts();
+    // A file dropped anywhere on the window is loaded, not typed into a box.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
 
     btnSave->setEnabled(false);
     clearCityPanel();
@@ -215,4 +221,16 @@ void TfrmMain::connectHandlers()
     connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
     connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);
     connect(btnSumTotal, &QPushButton::clicked, this, &TfrmMain::btnSumTotalClick);
+}
+
+// The desktop's usual keys beside the designed accelerators.
+void TfrmMain::createShortcuts()
+{
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &TfrmMain::btnLoadClick);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {
+        if (btnSave->isEnabled())
+            btnSaveClick();
+    });
+    // Ctrl+Q even where the platform names no key for quitting (QKeySequence::Quit is empty on Windows).
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, &QWidget::close);
 }

@@ -13,7 +13,6 @@ void NameApplication()
     QApplication::setApplicationName(QStringLiteral("o3edit"));
     QApplication::setApplicationVersion(QStringLiteral(O3_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("o3edit"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orbantis 3 Savegame Editor"));
 }
 
 void StartEditor(TfrmMain& frmMain, const QStringList& arguments)

@@ -6,7 +6,8 @@
 
 class TfrmMain;
 
-// Names the application for the desktop: its name, version and desktop entry.
+// Names the application for the desktop: its name, version and desktop entry. It sets no
+// display name, which Qt would append to every window title.
 void NameApplication();
 
 // Reads the command line (--help, --version and a wrong one print and end the process), shows

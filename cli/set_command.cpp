@@ -4,6 +4,7 @@
 #include "calendar.h"
 #include "command_line.h"
 #include "file_error.h"
+#include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
 
@@ -27,54 +28,62 @@ std::string Hex(std::int32_t word)
     return text;
 }
 
-void EditCities(EditorState& state, const std::vector<CityEdit>& edits, std::vector<Change>& changes)
+void EditCities(EditorState& state, const std::vector<CityEdit>& edits)
 {
     for (const CityEdit& edit : edits) {
         const std::size_t k = CityByIndexOrName(state, edit.city);
-        const CityValues before = CityValuesOf(state, k);
-        CityValues after = before;
+        CityValues values = CityValuesOf(state, k);
         for (const auto& [field, value] : edit.values)
-            after[field] = value;
-        state.CityIdx = static_cast<std::int32_t>(k);
-        ApplyCity(state, after);
-        const std::string city = "city " + std::to_string(k) + " \"" + Latin1ToUtf8(CityName(state, k)) + "\" ";
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (after[i] != before[i])
-                changes.push_back({city + std::string(kCityFields[i].key), state.CityPos[k] + kCityFields[i].distance,
-                                   std::to_string(before[i]), std::to_string(after[i])});
-        }
+            values[field] = value;
+        ApplyCityValues(state, k, values);
     }
 }
 
-void EditDate(EditorState& state, const SetRequest& request, std::vector<Change>& changes)
+void EditDate(EditorState& state, const SetRequest& request)
 {
     if (request.turn)
         SetTurn(state, *request.turn);
     if (request.resetDate)
         ResetDate(state);
-    if (state.CurTurn != state.LoadedTurn)
-        changes.push_back({"turn", kTurnOffset, std::to_string(state.LoadedTurn), std::to_string(state.CurTurn)});
-    if (state.CurYear != state.LoadedYear)
-        changes.push_back({"year", kYearOffset, std::to_string(state.LoadedYear), std::to_string(state.CurYear)});
 }
 
-AdvanceFlags EditAdvances(const EditorState& state, const SetRequest& request, std::vector<Change>& changes)
+void EditAdvances(EditorState& state, const SetRequest& request)
 {
-    AdvanceFlags known = KnownAdvances(state);
     for (const int number : request.grant)
-        known[static_cast<std::size_t>(number - 1)] = true;
+        SetAdvanceKnown(state, number, true);
     for (const int number : request.withdraw)
-        known[static_cast<std::size_t>(number - 1)] = false;
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        const auto index = static_cast<std::size_t>(number - 1);
-        std::int32_t word = state.AdvValue[index];
-        ApplyAdvanceBox(state, word, known[index]);
-        if (word != state.AdvValue[index])
-            changes.push_back({"advance " + std::to_string(number) + " \"" + std::string(kAdvanceNames[index]) +
-                                   "\", player " + std::to_string(request.player),
-                               state.AdvBase + 4 * number, Hex(state.AdvValue[index]), Hex(word)});
+        SetAdvanceKnown(state, number, false);
+}
+
+// Each field a Save would change, in the file's own terms: read back from the edited image, so
+// that what is printed is what the file will hold, wherever fields share bytes.
+std::vector<Change> DescribeChanges(const EditorState& state, int player)
+{
+    std::vector<Change> changes;
+    for (const FieldChange& field : PendingChanges(state)) {
+        switch (field.kind) {
+        case FieldKind::Turn:
+        case FieldKind::Year:
+            changes.push_back({field.kind == FieldKind::Turn ? "turn" : "year", field.offset,
+                               std::to_string(field.before), std::to_string(field.after)});
+            break;
+        case FieldKind::Advance: {
+            const auto index = static_cast<std::size_t>(field.number - 1);
+            changes.push_back({"advance " + std::to_string(field.number) + " \"" + std::string(kAdvanceNames[index]) +
+                                   "\", player " + std::to_string(player),
+                               field.offset, Hex(field.before), Hex(field.after)});
+            break;
+        }
+        case FieldKind::City: {
+            const auto k = static_cast<std::size_t>(field.number);
+            changes.push_back({"city " + std::to_string(k) + " \"" + Latin1ToUtf8(CityName(state, k)) + "\" " +
+                                   std::string(kCityFields[field.field].key),
+                               field.offset, std::to_string(field.before), std::to_string(field.after)});
+            break;
+        }
+        }
     }
-    return known;
+    return changes;
 }
 
 void PrintChanges(const std::vector<Change>& changes, std::ostream& out)
@@ -99,25 +108,33 @@ void RunSet(const SetRequest& request, std::ostream& out)
 {
     EditorState state;
     SelectPlayer(state, request.player);
-    const bool writesTheFile = !request.dryRun && request.output.empty();
+    const bool writesTheFile = !request.dryRun && (request.output.empty() || SameFile(request.output, request.file));
     LoadSaveGame(state, request.file, writesTheFile ? Access::ReadWrite : Access::ReadOnly);
 
-    std::vector<Change> changes;
-    EditCities(state, request.cities, changes);
-    EditDate(state, request, changes);
-    const AdvanceFlags known = EditAdvances(state, request, changes);
-    PrintChanges(changes, out);
+    EditCities(state, request.cities);
+    EditDate(state, request);
+    EditAdvances(state, request);
+    PrintChanges(DescribeChanges(state, request.player), out);
     if (request.dryRun) {
         out << "dry run: nothing written\n";
         return;
     }
 
-    if (writesTheFile && CheckDisk(state) != DiskChange::None)
-        throw FileError("The file changed on disk after o3save read it; nothing was written", request.file);
     if (!request.output.empty())
-        state.SavePath = request.output;
-    const std::string backup = StoreSaveGame(state, known, request.backup ? DefaultBackupFolder() : "");
-    if (!backup.empty())
-        out << "backup: " << backup << '\n';
-    out << "wrote " << state.SavePath << '\n';
+        SaveAs(state, request.output);
+    // A file o3save did not read is written over on request; the file it read only if unchanged.
+    const bool anotherFile = state.SavePath != request.file;
+    const SaveResult result =
+        StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) { return anotherFile; });
+    switch (result.outcome) {
+    case SaveOutcome::Declined:
+        throw FileError("The file changed on disk after o3save read it; nothing was written", request.file);
+    case SaveOutcome::NothingToWrite:
+        out << "nothing written: the file already holds these values\n";
+        return;
+    case SaveOutcome::Written:
+        if (!result.backup.empty())
+            out << "backup: " << result.backup << '\n';
+        out << "wrote " << state.SavePath << '\n';
+    }
 }

@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary bytes as a save file. Runs the whole Load of the model, reads every
 // city and writes it back changed, edits turn, year and advances, and stores the image to a
 // second file. The stored file must have the input's length and differ from the input only
-// where something was written; a refused write must change nothing.
+// where something was written, and the changes listed before the Save must be exactly what the
+// file then holds; a refused write must change nothing.
 #include "advances.h"
 #include "calendar.h"
 #include "cities.h"
 #include "file_error.h"
+#include "pending_changes.h"
 #include "save_game.h"
 #include "save_image.h"
 
@@ -98,22 +100,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     SetTurn(state, static_cast<std::int32_t>(size % 600));
-    WriteTurnAndYear(state);
     Mark(written, kTurnOffset, 2);
     Mark(written, kYearOffset, 2);
 
-    AdvanceFlags known = KnownAdvances(state);
-    for (std::size_t i = 0; i < known.size(); i += 2)
-        known[i] = !known[i];
-    StoreAdvances(state, known);
+    const AdvanceFlags known = KnownAdvances(state);
+    for (int number = 1; number <= kAdvanceCount; number += 2)
+        SetAdvanceKnown(state, number, !known[static_cast<std::size_t>(number - 1)]);
     for (int number = 1; number <= kAdvanceCount; ++number)
         Mark(written, state.AdvBase + 4 * number, 4);
 
+    const std::vector<FieldChange> changes = PendingChanges(state);
     StoreImage(state, output);
     const ImageBytes stored = ReadWhole(output);
     Require(stored.size() == size, "the stored file has the input's length");
     Require(stored == state.SaveBuf, "the stored file is the image");
-    for (std::size_t i = 0; i < size; ++i)
+    std::vector<bool> listed(size, false);
+    for (const FieldChange& change : changes) {
+        std::uint32_t value = 0;
+        for (int i = change.width - 1; i >= 0; --i)
+            value = (value << 8) | stored.at(static_cast<std::size_t>(change.offset + i));
+        const std::int32_t held = change.width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
+        Require(held == change.after, "a listed change is what the file holds");
+        Mark(listed, change.offset, change.width);
+    }
+    for (std::size_t i = 0; i < size; ++i) {
         Require(written[i] || stored[i] == data[i], "only written bytes differ");
+        Require(listed[i] || stored[i] == data[i], "every changed byte is in a listed change");
+    }
     return 0;
 }

@@ -33,14 +33,10 @@ const std::array<AdvanceGroup, 4> kAdvanceGroups{{
     {"Modern Times", 66, 82},
 }};
 
-namespace {
-
 std::int64_t AdvancePosition(const EditorState& state, int number)
 {
     return state.AdvBase + 4 * static_cast<std::int64_t>(number);
 }
-
-}  // namespace
 
 void SelectPlayer(EditorState& state, int player)
 {
@@ -75,12 +71,18 @@ void ApplyAdvanceBox(const EditorState& state, std::int32_t& word, bool known)
     word = known ? word | state.PlayerMask : word & state.PlayerMaskInv;
 }
 
-void StoreAdvances(EditorState& state, const AdvanceFlags& known)
+void SetAdvanceKnown(EditorState& state, int number, bool known)
 {
-    CheckRange(state, AdvancePosition(state, 1), 4 * kAdvanceCount);
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        std::int32_t& word = state.AdvValue[static_cast<std::size_t>(number - 1)];
-        ApplyAdvanceBox(state, word, known[static_cast<std::size_t>(number - 1)]);
-        WriteInt32(state, AdvancePosition(state, number), word);
-    }
+    assert(number >= 1 && number <= kAdvanceCount);
+    if (state.SaveBuf.empty())
+        return;
+    const std::int64_t position = AdvancePosition(state, number);
+    // The word as it stands, so that a city value written over it earlier is kept.
+    const std::int32_t before = ReadInt32(state, position);
+    std::int32_t word = before;
+    ApplyAdvanceBox(state, word, known);
+    if (word == before)
+        return;
+    WriteInt32(state, position, word);
+    state.AdvValue[static_cast<std::size_t>(number - 1)] = word;
 }

@@ -30,11 +30,14 @@ extern const std::array<std::string_view, kAdvanceCount> kAdvanceNames;
 // The four ages, in order; together they hold advances 1 .. 82 once each.
 extern const std::array<AdvanceGroup, 4> kAdvanceGroups;
 
-// Makes player (0 .. 31) the one whose bit LoadAdvances reads and StoreAdvances writes.
+// Makes player (0 .. 31) the one whose bit LoadAdvances reads and SetAdvanceKnown writes.
 void SelectPlayer(EditorState& state, int player);
 
 // AdvBase := count at 1058 × 4 + 1062. Advance i is the word at AdvBase + 4·i.
 void LocateAdvances(EditorState& state);
+
+// Image offset of the word of advance number (1 .. 82).
+std::int64_t AdvancePosition(const EditorState& state, int number);
 
 // Caches the 82 words and returns the player's known flags.
 AdvanceFlags LoadAdvances(EditorState& state);
@@ -45,6 +48,9 @@ AdvanceFlags KnownAdvances(const EditorState& state);
 // Sets or clears the player's bit of word.
 void ApplyAdvanceBox(const EditorState& state, std::int32_t& word, bool known);
 
-// Applies the flags to the cached words and writes all 82 into the image; checks that the
-// whole table lies inside the image before writing any word.
-void StoreAdvances(EditorState& state, const AdvanceFlags& known);
+// Grants or withdraws advance number (1 .. 82) in the image at once: sets or clears the
+// player's bit of the word as it stands, and caches the word. Writes nothing when the bit
+// already says so, so that only the words of changed advances are ever written. Does nothing
+// while nothing is loaded.
+void SetAdvanceKnown(EditorState& state, int number, bool known);
+

@@ -44,21 +44,47 @@ std::string FormatDate(std::int32_t year)
     return std::to_string(year) + " A.D.";
 }
 
+namespace {
+
+// Puts the current turn and year into the image where they changed from before. Nothing is
+// loaded while the image is empty; both positions are checked before either is written.
+void PatchTurnAndYear(EditorState& state, std::int32_t turnBefore, std::int32_t yearBefore)
+{
+    if (state.SaveBuf.empty())
+        return;
+    CheckRange(state, kTurnOffset, 2);
+    CheckRange(state, kYearOffset, 2);
+    if (state.CurTurn != turnBefore)
+        WriteInt16(state, kTurnOffset, static_cast<std::int16_t>(state.CurTurn));
+    if (state.CurYear != yearBefore)
+        WriteInt16(state, kYearOffset, static_cast<std::int16_t>(state.CurYear));
+}
+
+}  // namespace
+
 TurnResult SetTurn(EditorState& state, std::int32_t turn)
 {
+    const std::int32_t turnBefore = state.CurTurn;
+    const std::int32_t yearBefore = state.CurYear;
+    TurnResult result = TurnResult::InRange;
     if (turn < kFirstTurn || turn > kLastTurn) {
         state.CurTurn = 0;
-        return TurnResult::OutOfRange;
+        result = TurnResult::OutOfRange;
+    } else {
+        state.CurTurn = turn;
+        state.CurYear = TurnToYear(turn);
     }
-    state.CurTurn = turn;
-    state.CurYear = TurnToYear(turn);
-    return TurnResult::InRange;
+    PatchTurnAndYear(state, turnBefore, yearBefore);
+    return result;
 }
 
 void ResetDate(EditorState& state)
 {
+    const std::int32_t turnBefore = state.CurTurn;
+    const std::int32_t yearBefore = state.CurYear;
     state.CurTurn = 0;
     state.CurYear = kFirstYear;
+    PatchTurnAndYear(state, turnBefore, yearBefore);
 }
 
 void ReadTurnAndYear(EditorState& state)
@@ -67,12 +93,4 @@ void ReadTurnAndYear(EditorState& state)
     state.LoadedYear = ReadInt16(state, kYearOffset);
     state.CurTurn = state.LoadedTurn;
     state.CurYear = state.LoadedYear;
-}
-
-void WriteTurnAndYear(EditorState& state)
-{
-    CheckRange(state, kTurnOffset, 2);
-    CheckRange(state, kYearOffset, 2);
-    WriteInt16(state, kTurnOffset, static_cast<std::int16_t>(state.CurTurn));
-    WriteInt16(state, kYearOffset, static_cast<std::int16_t>(state.CurYear));
 }

@@ -24,11 +24,6 @@ const std::array<CityFieldInfo, kCityFieldCount> kCityFields{{
 
 namespace {
 
-std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, const CityFieldInfo& field)
-{
-    return std::int64_t{state.CityPos.at(k)} + field.distance;
-}
-
 std::size_t ShownCity(const EditorState& state)
 {
     return static_cast<std::size_t>(state.CityIdx);
@@ -43,6 +38,11 @@ std::int32_t WrappingSum(std::initializer_list<std::int32_t> values)
 }
 
 }  // namespace
+
+std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, CityField field)
+{
+    return std::int64_t{state.CityPos.at(k)} + kCityFields[field].distance;
+}
 
 std::size_t ScanCities(EditorState& state)
 {
@@ -91,7 +91,7 @@ CityValues CityValuesOf(const EditorState& state, std::size_t k)
 {
     CityValues values{};
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        values[i] = ReadInt32(state, CityFieldPosition(state, k, kCityFields[i]));
+        values[i] = ReadInt32(state, CityFieldPosition(state, k, static_cast<CityField>(i)));
     return values;
 }
 
@@ -102,10 +102,15 @@ CityValues ShowCity(const EditorState& state)
 
 void ApplyCity(EditorState& state, const CityValues& values)
 {
-    for (const CityFieldInfo& field : kCityFields)
-        CheckRange(state, CityFieldPosition(state, ShownCity(state), field), 4);
+    ApplyCityValues(state, ShownCity(state), values);
+}
+
+void ApplyCityValues(EditorState& state, std::size_t k, const CityValues& values)
+{
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        WriteInt32(state, CityFieldPosition(state, ShownCity(state), kCityFields[i]), values[i]);
+        CheckRange(state, CityFieldPosition(state, k, static_cast<CityField>(i)), 4);
+    for (std::size_t i = 0; i < kCityFieldCount; ++i)
+        WriteInt32(state, CityFieldPosition(state, k, static_cast<CityField>(i)), values[i]);
 }
 
 CityTotals SumTotals(const CityValues& values)

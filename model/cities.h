@@ -64,8 +64,14 @@ CityValues CityValuesOf(const EditorState& state, std::size_t k);
 // The twelve values of city CityIdx.
 CityValues ShowCity(const EditorState& state);
 
+// Image offset of field of city k.
+std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, CityField field);
+
 // Writes the twelve values into city CityIdx; checks every field's position before writing any.
 void ApplyCity(EditorState& state, const CityValues& values);
+
+// The same for city k.
+void ApplyCityValues(EditorState& state, std::size_t k, const CityValues& values);
 
 // Food, production and commerce totals of the part values, with 32-bit wrap-around.
 CityTotals SumTotals(const CityValues& values);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -55,6 +56,9 @@ struct EditorState {
     ImageBytes SaveBuf;                 // the save image, sized to the file; index = file offset
     FileStamp DiskStamp;                // the file as last loaded or saved, to notice changes by others
     bool BackupMade = false;            // the file was backed up since it was loaded
+    // What the file holds at every offset an edit wrote since the last Load or Save: edits go into
+    // the image as they are made, and these bytes tell which of them a Save would still write.
+    std::map<std::int64_t, std::uint8_t> FileBytes;
 
     std::int32_t LoadedTurn = 0;  // turn and year as read at Load
     std::int32_t LoadedYear = 0;

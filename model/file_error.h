@@ -20,6 +20,12 @@ private:
     std::optional<std::int64_t> offset_;
 };
 
+// A folder that would not take a new file: its permissions, a read-only or an immutable folder.
+class FolderRefusesNewFiles : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // The user's text for a platform error code: "File not found", "File access denied",
 // "Disk full" or "I/O error <code>".
 std::string ErrorText(int errorCode);

@@ -49,17 +49,8 @@ void ReadAll(int fd, ImageBytes& image, const std::string& path)
 
 void WriteAll(int fd, const ImageBytes& image, const std::string& path)
 {
-    std::size_t done = 0;
-    while (done < image.size()) {
-        const ssize_t count = ::write(fd, image.data() + done, image.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            ThrowFileError(errno, path);
-        if (count == 0)
-            ThrowFileError(ENOSPC, path);
-        done += static_cast<std::size_t>(count);
-    }
+    if (const int error = WriteFully(fd, image.data(), image.size()))
+        ThrowFileError(error, path);
 }
 
 // The file that a save through path replaces: a symbolic link is followed so that the link
@@ -142,4 +133,39 @@ void StoreImage(const EditorState& state, const std::string& path)
     if (::fsync(replacement.fd()) != 0)
         ThrowFileError(errno, path);
     replacement.replace();
+}
+
+void StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup)
+{
+    const std::string target = ReplacementTarget(path);
+    UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        ThrowFileError(errno, path);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        ThrowFileError(errno, path);
+    RefuseNonRegular(info, path);
+    try {
+        WriteAll(file.get(), state.SaveBuf, path);
+        if (info.st_size != static_cast<off_t>(state.SaveBuf.size()) &&
+            ::ftruncate(file.get(), static_cast<off_t>(state.SaveBuf.size())) != 0)
+            ThrowFileError(errno, path);
+        if (::fsync(file.get()) != 0)
+            ThrowFileError(errno, path);
+        if (const int error = file.close())
+            ThrowFileError(error, path);
+    } catch (const FileError& error) {
+        throw FileError(std::string(error.what()) +
+                            ". The save had to be written in place, as its folder takes no new files, and it may "
+                            "now be damaged; its backup holds it as it was:\n" + backup,
+                        path);
+    }
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }

@@ -2,11 +2,13 @@
 
 #include "file_error.h"
 #include "posix_file.h"
+#include "replacement_file.h"
 #include "save_image.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,6 +18,7 @@
 #include <utility>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,22 +60,36 @@ std::optional<std::pair<std::string, int>> ParseBackupSuffix(const std::string& 
     return std::pair{suffix.substr(0, kShape.size()), std::stoi(rest.substr(1))};
 }
 
-std::string FileName(const std::string& path)
+// Room in a file name (255 bytes on the usual systems) for what follows the save's name.
+constexpr std::size_t kBackupNameBytes = 200;
+
+// name cut to at most bytes, never inside a UTF-8 sequence.
+std::string CutName(const std::string& name, std::size_t bytes)
 {
-    return fs::path(path).filename().string();
+    if (name.size() <= bytes)
+        return name;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
 }
 
-// A backup path in folder that no file has yet.
-std::string FreeBackupPath(const std::string& folder, const std::string& name, const std::string& time)
+// Creates folder and every missing folder above it, private to the user. Throws FileError naming
+// the first part that is in the way.
+void CreatePrivateFolder(const fs::path& folder)
 {
-    const std::string base = (fs::path(folder) / (name + "." + time)).string();
-    for (int counter = 1; counter < 1000; ++counter) {
-        const std::string candidate = counter == 1 ? base : base + "-" + std::to_string(counter);
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(candidate, error)))
-            return candidate;
+    fs::path part;
+    for (const fs::path& element : folder) {
+        part /= element;
+        struct stat info {};
+        if (::stat(part.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                throw FileError("The backup folder cannot be made: this is a file, not a folder", part.string());
+            continue;
+        }
+        if (errno != ENOENT || (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST))
+            throw FileError("The backup folder cannot be made: " + ErrorText(errno), part.string());
     }
-    ThrowFileError(EEXIST, base);
 }
 
 }  // namespace
@@ -140,38 +157,79 @@ void RenewDiskStamp(EditorState& state)
     state.DiskStamp = {info.st_size, ModifiedNs(info), ContentHash(state.SaveBuf)};
 }
 
-std::string BackUp(const EditorState& state, const std::string& folder, std::chrono::system_clock::time_point now)
+DiskFile ReadDiskFile(const std::string& path)
 {
-    EditorState disk;
-    LoadImage(disk, state.SavePath);
-    const std::string name = FileName(state.SavePath);
-    try {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            ThrowFileError(errno, path);
+        const fs::path folder = fs::path(path).parent_path();
         std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            ThrowFileError(error.value(), folder);
-        const std::string backup = FreeBackupPath(folder, name, BackupTime(now));
-        StoreImage(disk, backup);
+        if (!folder.empty() && !fs::is_directory(folder, error))
+            throw FileError("The folder this save was in is no longer there", folder.string());
+        return {};
+    }
+    EditorState disk;
+    LoadImage(disk, path);
+    return {true, std::move(disk.SaveBuf), static_cast<std::uint32_t>(info.st_mode & 07777)};
+}
+
+std::string BackupPrefix(const std::string& savePath)
+{
+    std::error_code error;
+    fs::path full = fs::weakly_canonical(fs::absolute(savePath, error), error);
+    if (error)
+        full = savePath;
+    const std::string whole = full.string();
+    const auto hash = static_cast<std::uint32_t>(
+        ContentHash({reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()}));
+    char digits[16];
+    std::snprintf(digits, sizeof digits, ".%08x", static_cast<unsigned>(hash));
+    return CutName(full.filename().string(), kBackupNameBytes) + digits;
+}
+
+std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
+                   const std::string& folder, std::chrono::system_clock::time_point now)
+{
+    try {
+        CreatePrivateFolder(folder);
+        const std::string base = (fs::path(folder) / (BackupPrefix(savePath) + "." + BackupTime(now))).string();
+        ReplacementFile file(base, 0600, base);
+        if (const int error = WriteFully(file.fd(), content.data(), content.size()))
+            ThrowFileError(error, base);
+        if (::fchmod(file.fd(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.fd()) != 0)
+            ThrowFileError(errno, base);
+        std::string backup;
+        for (int counter = 1; backup.empty(); ++counter) {
+            const std::string candidate = counter == 1 ? base : base + "-" + std::to_string(counter);
+            if (counter > 999)
+                ThrowFileError(EEXIST, base);
+            if (file.publishAs(candidate))
+                backup = candidate;
+        }
 
         // Best effort: a backup too many is no harm, and must not stop the player's save.
-        const std::vector<std::string> backups = BackupsOf(folder, name);
+        const std::vector<std::string> backups = BackupsOf(folder, savePath);
+        std::error_code error;
         for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i)
             fs::remove(backups[i], error);
         return backup;
     } catch (const FileError& error) {
-        throw FileError(std::string("No backup could be made, so nothing was saved: ") + error.what(), folder);
+        throw FileError(std::string("No backup could be made, so nothing was saved: ") + error.what(),
+                        error.path().empty() ? folder : error.path());
     }
 }
 
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& name)
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath)
 {
+    const std::string prefix = BackupPrefix(savePath) + ".";
     std::vector<std::pair<std::pair<std::string, int>, std::string>> found;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const std::string file = entry->path().filename().string();
-        if (file.size() <= name.size() + 1 || file.compare(0, name.size(), name) != 0 || file[name.size()] != '.')
+        if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (const auto key = ParseBackupSuffix(file.substr(name.size() + 1)))
+        if (const auto key = ParseBackupSuffix(file.substr(prefix.size())))
             found.emplace_back(*key, entry->path().string());
     }
     std::sort(found.begin(), found.end());

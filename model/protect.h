@@ -35,11 +35,28 @@ DiskChange CheckDisk(const EditorState& state);
 // Records what the file at SavePath now holds, which is the image, as DiskStamp.
 void RenewDiskStamp(EditorState& state);
 
-// Copies the file at SavePath, as it is on disk, into folder as "<name>.<UTC time>" (never over
-// another backup), written as safely as a save, and removes all but the newest kBackupsKept
-// backups of that name. Returns the backup's path. Throws FileError naming the folder when the
-// backup cannot be written.
-std::string BackUp(const EditorState& state, const std::string& folder, std::chrono::system_clock::time_point now);
+// A save file as a Save finds it on disk.
+struct DiskFile {
+    bool exists = false;
+    ImageBytes bytes;        // its whole content
+    std::uint32_t mode = 0;  // its permission bits
+};
 
-// The backups of the save called name in folder, oldest first.
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& name);
+// Reads the save at path whole. A missing file is !exists; a folder, device or pipe in its place,
+// a save whose folder is gone and a file that cannot be read or written throw FileError at once.
+DiskFile ReadDiskFile(const std::string& path);
+
+// How every backup of the save at savePath is named: its file name (cut to leave room for the
+// rest) and 8 hex digits of its full path, so that two folders' "game.sav" never share backups.
+std::string BackupPrefix(const std::string& savePath);
+
+// Writes content as a new backup of the save at savePath into folder, "<prefix>.<UTC time>",
+// with the save's permission bits mode, synced, and never over an existing file (a taken name
+// gets "-2", "-3", ...). Creates the folder private to the user. Removes all but the newest
+// kBackupsKept backups of that save. Returns the backup's path. Throws FileError naming the
+// folder when the backup cannot be written.
+std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
+                   const std::string& folder, std::chrono::system_clock::time_point now);
+
+// The backups of the save at savePath in folder, oldest first.
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath);

@@ -16,6 +16,13 @@ bool CanLinkUnnamedFiles()
     return ::access("/proc/self/fd", X_OK) == 0;
 }
 
+[[noreturn]] void ThrowCreateError(int error, const std::string& path)
+{
+    if (error == EACCES || error == EPERM || error == EROFS)
+        throw FolderRefusesNewFiles(ErrorText(error), path);
+    ThrowFileError(error, path);
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& target, mode_t mode, const std::string& path)
@@ -29,12 +36,14 @@ ReplacementFile::ReplacementFile(const std::string& target, mode_t mode, const s
         if (file_.get() >= 0)
             return;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)  // else: the file system has none
-            ThrowFileError(errno, path_);
+            ThrowCreateError(errno, path_);
     }
-    nameFreshly([&](const std::string& name) {
+    const int error = nameFreshly([&](const std::string& name) {
         file_ = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         return file_.get() >= 0;
     });
+    if (error != 0)
+        ThrowCreateError(error, path_);
 }
 
 ReplacementFile::~ReplacementFile()
@@ -43,7 +52,7 @@ ReplacementFile::~ReplacementFile()
         ::unlink(temporaryName_.c_str());
 }
 
-void ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& create)
+int ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& create)
 {
     const std::string hidden = folder_ + "." + target_.substr(folder_.size(), 200) + ".o3edit-";
     std::random_device random;
@@ -51,29 +60,61 @@ void ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>&
         const std::string name = hidden + std::to_string(random());
         if (create(name)) {
             temporaryName_ = name;
-            return;
+            return 0;
         }
         if (errno != EEXIST)
-            ThrowFileError(errno, path_);
+            return errno;
     }
-    ThrowFileError(EEXIST, path_);
+    return EEXIST;
 }
 
 void ReplacementFile::replace()
 {
     if (temporaryName_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
-        nameFreshly([&](const std::string& name) {
+        const int error = nameFreshly([&](const std::string& name) {
             return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         });
+        if (error != 0)
+            ThrowFileError(error, path_);
     }
     if (const int error = file_.close())
         ThrowFileError(error, path_);
     if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, path_);
     temporaryName_.clear();
+    closeAndSyncFolder();
+}
 
-    // Makes the rename itself durable.
+bool ReplacementFile::publishAs(const std::string& target)
+{
+    if (temporaryName_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                return false;
+            ThrowFileError(errno, path_);
+        }
+    } else {
+        if (::link(temporaryName_.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST)
+                return false;
+            ThrowFileError(errno, path_);
+        }
+        ::unlink(temporaryName_.c_str());
+        temporaryName_.clear();
+    }
+    closeAndSyncFolder();
+    return true;
+}
+
+void ReplacementFile::closeAndSyncFolder()
+{
+    if (file_.get() >= 0) {
+        if (const int error = file_.close())
+            ThrowFileError(error, path_);
+    }
+    // Makes the new name itself durable.
     UniqueFd folder(::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         ThrowFileError(errno, path_);

@@ -15,7 +15,8 @@
 
 class ReplacementFile {
 public:
-    // A new file in target's folder with mode (less the umask). Errors name path.
+    // A new file in target's folder with mode (less the umask). Errors name path; a folder that
+    // refuses new files throws FolderRefusesNewFiles.
     ReplacementFile(const std::string& target, mode_t mode, const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -26,10 +27,16 @@ public:
     // Names the file if need be, closes it, renames it over target and syncs the folder.
     void replace();
 
+    // Gives the file the name target instead, never replacing a file of that name: false, with
+    // nothing changed, when one exists. Closes the file and syncs the folder on success.
+    bool publishAs(const std::string& target);
+
 private:
+    void closeAndSyncFolder();
+
     // Gives the file a fresh hidden name beside the target through create, which returns false
-    // with errno set when it cannot.
-    void nameFreshly(const std::function<bool(const std::string&)>& create);
+    // with errno set when it cannot. Returns 0 or the error.
+    int nameFreshly(const std::function<bool(const std::string&)>& create);
 
     std::string target_;
     std::string folder_;  // with its trailing "/", or empty for the working folder

@@ -1,11 +1,13 @@
 // The two commands that touch the disk, as whole steps over the model: Load reads a save and
-// everything derived from it, Save writes the edits into the image and the image to its file.
+// everything derived from it, Save writes the image, which already holds every edit, to its file.
+// Every face calls these; none takes a decision of its own about the file on disk.
 #pragma once
 
-#include "advances.h"
 #include "editor_state.h"
+#include "protect.h"
 #include "save_image.h"
 
+#include <functional>
 #include <string>
 
 // Reads the save at path, then its turn and year, advances and cities, shows city 0 and
@@ -13,11 +15,33 @@
 // file and everything derived from it. LastDir and the selected player are kept.
 void LoadSaveGame(EditorState& state, const std::string& path, Access access = Access::ReadWrite);
 
-// Writes turn, year and the known advances into the image, then the image over SavePath, and
-// renews DiskStamp. Requires a completed Load.
-//
-// First, unless backupFolder is empty, the file as it is on disk is backed up there: at the
-// first Save after a Load, and again whenever someone else changed the file since. A failed
-// backup stops the Save before anything is written. Returns the backup's path, or "" when no
-// backup was made.
-std::string StoreSaveGame(EditorState& state, const AdvanceFlags& known, const std::string& backupFolder);
+// A face's answer when the file on disk is not what it last loaded or saved (change is Changed
+// or Gone): true writes over it (or anew), false leaves it alone.
+using DiskQuestion = std::function<bool(DiskChange change)>;
+
+enum class SaveOutcome {
+    Written,         // the file now holds the image
+    NothingToWrite,  // nothing was edited and the file still holds what was loaded or saved
+    Declined,        // the file changed on disk and the question was answered no
+};
+
+struct SaveResult {
+    SaveOutcome outcome;
+    std::string backup;  // the backup made, or ""
+};
+
+// The one Save of every face; requires a completed Load. Holding the file's SaveLock it reads
+// the file once and decides: a folder, device or pipe in its place or a folder that is gone is
+// an error at once; an unedited image over an unchanged file writes nothing and backs nothing
+// up; a changed or missing file is written only if overwrite says so. Then, unless backupFolder
+// is empty, the file on disk is backed up (at the first Save after a Load, and whenever someone
+// else changed it), the image replaces it and DiskStamp is renewed. Where the save's folder
+// takes no new file, the file is written in place after a fresh backup. A failed Save removes
+// the backup it made, unless the file itself may have been damaged.
+SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite);
+
+// Points the next Save at path instead of the loaded file, as a file not known to hold the image
+// (so the Save writes it even without edits, and asks before writing over it). A path that
+// names the loaded file itself, through links or not, changes nothing: that Save is checked
+// like any other.
+void SaveAs(EditorState& state, const std::string& path);

@@ -20,7 +20,9 @@ void WriteLittleEndian(EditorState& state, std::int64_t position, int width, std
 {
     CheckRange(state, position, width);
     for (int i = 0; i < width; ++i) {
-        state.SaveBuf[static_cast<std::size_t>(position + i)] = static_cast<std::uint8_t>(value);
+        std::uint8_t& byte = state.SaveBuf[static_cast<std::size_t>(position + i)];
+        state.FileBytes.try_emplace(position + i, byte);
+        byte = static_cast<std::uint8_t>(value);
         value >>= 8;
     }
 }

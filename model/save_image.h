@@ -27,10 +27,19 @@ void LoadImage(EditorState& state, const std::string& path, Access access = Acce
 // it over the original. On any error the original is unchanged and no temporary file is left.
 void StoreImage(const EditorState& state, const std::string& path);
 
+// Writes the image over the file at path in place, for a save whose folder takes no new file:
+// every write checked, the length made the image's, synced. Only after backup of the file was
+// made; a failure part way says that the file may be damaged and names backup.
+void StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup);
+
+// Whether a and b name the same existing file, through links or not.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Throws FileError unless bytes position .. position+width-1 all lie inside the image.
 void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width);
 
-// Little-endian two's complement fields; readers sign-extend, writers store the low bits.
+// Little-endian two's complement fields; readers sign-extend, writers store the low bits and
+// note in FileBytes what the file held where they write.
 std::int16_t ReadInt16(const EditorState& state, std::int64_t position);
 std::int32_t ReadInt32(const EditorState& state, std::int64_t position);
 void WriteInt16(EditorState& state, std::int64_t position, std::int16_t value);

@@ -11,6 +11,17 @@ constexpr std::size_t kShownNameBytes = 256;
 
 }  // namespace
 
+QString CityRowText(const EditorState& state, std::size_t k)
+{
+    // One character per byte, as the game stores them.
+    const std::string_view name = CityName(state, k);
+    const std::size_t shown = std::min(name.size(), kShownNameBytes);
+    QString text = QString::fromLatin1(name.data(), static_cast<qsizetype>(shown));
+    if (shown < name.size())
+        text += QChar(0x2026);  // …
+    return text;
+}
+
 CityListModel::CityListModel(const EditorState& state, QObject* parent) : QAbstractListModel(parent), state_(state)
 {
 }
@@ -26,13 +37,7 @@ QVariant CityListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    // One character per byte, as the game stores them.
-    const std::string_view name = CityName(state_, static_cast<std::size_t>(index.row()));
-    const std::size_t shown = std::min(name.size(), kShownNameBytes);
-    QString text = QString::fromLatin1(name.data(), static_cast<qsizetype>(shown));
-    if (shown < name.size())
-        text += QChar(0x2026);  // …
-    return text;
+    return CityRowText(state_, static_cast<std::size_t>(index.row()));
 }
 
 void CityListModel::reload()

@@ -4,7 +4,12 @@
 
 #include <QAbstractListModel>
 
+#include <cstddef>
+
 struct EditorState;
+
+// The name of city k as its row shows it: one character per byte, a long name cut short with "…".
+QString CityRowText(const EditorState& state, std::size_t k);
 
 class CityListModel : public QAbstractListModel {
     Q_OBJECT

@@ -33,6 +33,9 @@ IntSpinBox::IntSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::inputRejected, this, &IntSpinBox::refuseInput);
+    // The arrows show whether a step is possible from the text; repaint them whenever it
+    // changes, also when set by code.
+    connect(lineEdit(), &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
 }
 
 void IntSpinBox::setRange(std::int32_t minimum, std::int32_t maximum)
@@ -106,6 +109,8 @@ QValidator::State IntSpinBox::validate(QString& input, int& /*position*/) const
 
 void IntSpinBox::keyPressEvent(QKeyEvent* event)
 {
+    if (!event->isAutoRepeat())
+        heldKeys_.push_back({event->nativeScanCode(), event->key()});
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         refuseInput();
         event->accept();
@@ -117,11 +122,20 @@ void IntSpinBox::keyPressEvent(QKeyEvent* event)
 void IntSpinBox::keyReleaseEvent(QKeyEvent* event)
 {
     QAbstractSpinBox::keyReleaseEvent(event);
+    if (event->isAutoRepeat())
+        return;
+    const auto held = std::find_if(heldKeys_.begin(), heldKeys_.end(), [event](const HeldKey& key) {
+        return event->nativeScanCode() != 0 ? key.scanCode == event->nativeScanCode() : key.key == event->key();
+    });
+    if (held == heldKeys_.end())
+        return;
+    heldKeys_.erase(held);
     emit keyReleased();
 }
 
 void IntSpinBox::focusOutEvent(QFocusEvent* event)
 {
+    heldKeys_.clear();  // their releases will go elsewhere, or come after a press elsewhere
     normalizeText();
     QAbstractSpinBox::focusOutEvent(event);
 }

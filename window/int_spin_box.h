@@ -10,6 +10,7 @@
 #include <QAbstractSpinBox>
 
 #include <cstdint>
+#include <vector>
 
 class IntSpinBox : public QAbstractSpinBox {
     Q_OBJECT
@@ -31,7 +32,9 @@ public:
     QValidator::State validate(QString& input, int& position) const override;
 
 signals:
-    // Any key released while the box has the focus; the arrow buttons raise nothing.
+    // A key released in the box that was also pressed there, since the box last took the focus;
+    // a release whose press went to another window (a dialog closed by Enter) is not reported.
+    // Auto-repeat reports once, at the real release. The arrow buttons raise nothing.
     void keyReleased();
     // A key was refused (and the beep sounded).
     void inputRefused();
@@ -48,6 +51,14 @@ private:
     std::int32_t highest() const;
     void refuseInput();
 
+    // A key held down in the box: its scan code where the platform gives one (it survives a
+    // change of Shift between press and release), else its key code.
+    struct HeldKey {
+        quint32 scanCode;
+        int key;
+    };
+
     std::int32_t minimum_ = 0;
     std::int32_t maximum_ = 0;
+    std::vector<HeldKey> heldKeys_;
 };

@@ -15,6 +15,18 @@ namespace {
 
 using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// Throws a FileError naming the folder of the settings file at path: it is no folder, or it
+// cannot be made one for errorCode.
+[[noreturn]] void ThrowFolderError(const std::string& path, int errorCode)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ignored;
+    if (std::filesystem::exists(folder, ignored) && !std::filesystem::is_directory(folder, ignored))
+        throw FileError("The settings folder is a file, not a folder", folder.string());
+    const std::string reason = errorCode == ENOTDIR ? "a folder on its path is a file" : ErrorText(errorCode);
+    throw FileError("The settings folder cannot be created (" + reason + ")", folder.string());
+}
+
 }  // namespace
 
 std::string SavedFolderPath()
@@ -29,6 +41,8 @@ std::optional<std::string> ReadSavedFolder(const std::string& path)
     if (!file) {
         if (errno == ENOENT)
             return std::nullopt;
+        if (errno == ENOTDIR)  // the folder, or one above it, is a file
+            ThrowFolderError(path, errno);
         ThrowFileError(errno, path);
     }
     std::string line;
@@ -46,7 +60,7 @@ void WriteSavedFolder(const std::string& path, const std::string& folder)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (error)
-        ThrowFileError(error.value(), path);
+        ThrowFolderError(path, error.value());
 
     FileHandle file(std::fopen(path.c_str(), "wbe"), &std::fclose);
     if (!file)

@@ -39,10 +39,14 @@ std::string ToPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+QString MessageNaming(const QString& reason, const std::string& path)
+{
+    return path.empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(path);
+}
+
 QString ErrorMessage(const FileError& error)
 {
-    const QString reason = QString::fromStdString(error.what());
-    return error.path().empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(error.path());
+    return MessageNaming(QString::fromStdString(error.what()), error.path());
 }
 
 // Leaves room for the credit lines to the right of the file name.
@@ -90,28 +94,28 @@ void TfrmMain::loadSavegame(const std::optional<QString>& path)
 
 void TfrmMain::btnSaveClick()
 {
-    runHandler([this] {
+    saveSavegame();
+}
+
+bool TfrmMain::saveSavegame()
+{
+    bool saved = false;
+    runHandler([this, &saved] {
         const QString file = FromPath(state_.SavePath);
-        switch (CheckDisk(state_)) {
-        case DiskChange::Changed:
-            if (!dialogs_.askToConfirm(this,
-                                       tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
-                                          "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
-                                           .arg(file),
-                                       tr("Overwrite")))
-                return;
-            break;
-        case DiskChange::Gone:
-            if (!dialogs_.askToConfirm(
+        const auto overwrite = [&](DiskChange change) {
+            if (change == DiskChange::Gone)
+                return dialogs_.askToConfirm(
                     this, tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1").arg(file),
-                    tr("Write")))
-                return;
-            break;
-        case DiskChange::None:
-            break;
-        }
-        StoreSaveGame(state_, checkedAdvances(), DefaultBackupFolder());
+                    tr("Write"));
+            return dialogs_.askToConfirm(this,
+                                         tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
+                                            "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
+                                             .arg(file),
+                                         tr("Overwrite"));
+        };
+        saved = StoreSaveGame(state_, DefaultBackupFolder(), overwrite).outcome != SaveOutcome::Declined;
     });
+    return saved;
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
@@ -182,6 +186,11 @@ void TfrmMain::btnSetCityInfoClick()
     runHandler([this] { ApplyCity(state_, readCityBoxes()); });
 }
 
+void TfrmMain::advanceBoxClick(int number, bool checked)
+{
+    runHandler([&] { SetAdvanceKnown(state_, number, checked); });
+}
+
 void TfrmMain::btnSumTotalClick()
 {
     runHandler([this] {
@@ -222,12 +231,26 @@ void TfrmMain::showLoadedFile()
 }
 
 // A city whose fields cannot be read leaves the panel cleared, showing no other city's values,
-// and its buttons disabled.
+// and its buttons disabled. One whose fields reach past the file is one bad city of a save that
+// loaded, so the message names it rather than calling the file damaged.
 void TfrmMain::showCity()
 {
     CityValues values;
     try {
         values = ShowCity(state_);
+    } catch (const FileError& error) {
+        clearCityPanel();
+        if (!error.offset())
+            throw;
+        const auto city = static_cast<std::size_t>(state_.CityIdx);
+        dialogs_.showMessage(this, MessageNaming(tr("City %1 \"%2\" cannot be shown or changed: its values would "
+                                                    "reach offset %3, outside the file's %4 bytes. The rest of "
+                                                    "the save loaded.")
+                                                     .arg(QString::number(city), CityRowText(state_, city),
+                                                          QString::number(*error.offset()),
+                                                          QString::number(SaveSize(state_))),
+                                                 error.path()));
+        return;
     } catch (...) {
         clearCityPanel();
         throw;
@@ -244,14 +267,6 @@ void TfrmMain::clearCityPanel()
         box->setValue(0);
     btnSetCityInfo->setEnabled(false);
     btnSumTotal->setEnabled(false);
-}
-
-AdvanceFlags TfrmMain::checkedAdvances() const
-{
-    AdvanceFlags known{};
-    for (std::size_t i = 0; i < known.size(); ++i)
-        known[i] = advanceBoxes_[i]->isChecked();
-    return known;
 }
 
 CityValues TfrmMain::readCityBoxes()

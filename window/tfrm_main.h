@@ -34,6 +34,11 @@ public:
     // the file the user picks in the dialog when there is none. Errors are shown, not thrown.
     void loadSavegame(const std::optional<QString>& path);
 
+    // The Save of the button: backup, the question about a file changed on disk, errors shown.
+    // True when the file afterwards holds every edit (written, or nothing to write); false when
+    // the user cancelled or the Save failed.
+    bool saveSavegame();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -47,6 +52,7 @@ private:
     void lbCitiesClick();
     void btnSetCityInfoClick();
     void btnSumTotalClick();
+    void advanceBoxClick(int number, bool checked);
 
     void createTopControls();
     void createAdvancesPage(QWidget* page);
@@ -61,7 +67,6 @@ private:
     void showLoadedFile();
     void showCity();
     void clearCityPanel();
-    AdvanceFlags checkedAdvances() const;
     // The twelve values as the boxes show them, each box's text first made the value it reads as.
     CityValues readCityBoxes();
 

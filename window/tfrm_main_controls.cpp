@@ -10,10 +10,12 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -84,9 +86,34 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, c
     return label;
 }
 
+// Lets Enter (and the keypad's Enter) press a focused button as Space does: down on the press,
+// clicked on the release. Qt leaves Enter to a dialog's default button, so a window's buttons
+// would ignore it silently.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        QKeyEvent space(key->type(), Qt::Key_Space, key->modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
+                        key->isAutoRepeat());
+        QCoreApplication::sendEvent(watched, &space);
+        event->setAccepted(space.isAccepted());
+        return true;
+    }
+};
+
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
 {
-    return Place(new QPushButton(caption, parent), name, bounds);
+    auto* button = Place(new QPushButton(caption, parent), name, bounds);
+    button->installEventFilter(new EnterPressesButton(button));
+    return button;
 }
 
 IntSpinBox* AddNumberBox(QWidget* parent, const QString& name, const QRect& bounds)
@@ -221,6 +248,12 @@ void TfrmMain::connectHandlers()
     connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
     connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);
     connect(btnSumTotal, &QPushButton::clicked, this, &TfrmMain::btnSumTotalClick);
+    // A tick the user makes goes into the image at once; a box set by a Load raises nothing.
+    for (std::size_t i = 0; i < advanceBoxes_.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        connect(advanceBoxes_[i], &QCheckBox::clicked, this,
+                [this, number](bool checked) { advanceBoxClick(number, checked); });
+    }
 }
 
 // The desktop's usual keys beside the designed accelerators.

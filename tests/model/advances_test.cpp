@@ -1,5 +1,6 @@
 #include "advances.h"
 #include "file_error.h"
+#include "save_image.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,7 @@ TEST_P(PlayerBit, OnlyTheWindowPlayersBitChanges)
     EditorState state = LoadedState(image);
     AdvanceFlags known = KnownAdvances(state);
     EXPECT_EQ(known[6], bit.knownAtLoad);
-    known[6] = bit.knownAtSave;
-    StoreAdvances(state, known);
+    SetAdvanceKnown(state, 7, bit.knownAtSave);
 
     Bytes expected = image;
     PutLittleEndian(expected, offset, bit.saved, 4);
@@ -91,15 +91,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BitCase{"UnknownStaysUnknown", 0x00000005, false, false, 0x00000005}),
     [](const testing::TestParamInfo<BitCase>& info) { return info.param.name; });
 
-TEST(StoreAdvances, WritesTheLoadTimeWordsNotTheImage)
+TEST(SetAdvanceKnown, WritesOnlyTheWordOfItsAdvance)
 {
     Bytes image = AdvanceImage(3);
     PutLittleEndian(image, WordOffset(3, 1), 0x00000100, 4);
     EditorState state = LoadedState(image);
 
-    PutLittleEndian(state.SaveBuf, WordOffset(3, 1), 0xDEADBEEF, 4);
-    StoreAdvances(state, KnownAdvances(state));
+    WriteInt32(state, static_cast<std::int64_t>(WordOffset(3, 1)), static_cast<std::int32_t>(0xDEADBEEF));  // a city value
+    SetAdvanceKnown(state, 2, !KnownAdvances(state)[1]);
 
+    Bytes expected = image;
+    PutLittleEndian(expected, WordOffset(3, 1), 0xDEADBEEF, 4);
+    PutLittleEndian(expected, WordOffset(3, 2), GetLittleEndian(image, WordOffset(3, 2), 4) ^ 2, 4);
+    EXPECT_EQ(state.SaveBuf, expected);
+}
+
+TEST(SetAdvanceKnown, TickingAndClearingAgainLeavesNoEdit)
+{
+    const Bytes image = AdvanceImage(0);
+    EditorState state = LoadedState(image);
+    const bool known = KnownAdvances(state)[4];
+    SetAdvanceKnown(state, 5, !known);
+    EXPECT_NE(state.SaveBuf, image);
+    SetAdvanceKnown(state, 5, known);
     EXPECT_EQ(state.SaveBuf, image);
 }
 
@@ -116,9 +130,8 @@ TEST(SelectPlayer, PicksAnyBitOfTheWord)
     EXPECT_TRUE(known[0]);
     EXPECT_FALSE(known[1]);
 
-    known[0] = false;
-    known[1] = true;
-    StoreAdvances(state, known);
+    SetAdvanceKnown(state, 1, false);
+    SetAdvanceKnown(state, 2, true);
     EXPECT_EQ(GetLittleEndian(state.SaveBuf, WordOffset(0, 1), 4), 0x00000000u);
     EXPECT_EQ(GetLittleEndian(state.SaveBuf, WordOffset(0, 2), 4), 0xFFFFFFFFu);
 }
@@ -140,9 +153,12 @@ TEST_P(AdvanceTableOutsideTheData, IsRefusedAndNothingIsWritten)
     LocateAdvances(state);
 
     EXPECT_THROW(LoadAdvances(state), FileError);
-    AdvanceFlags all{};
-    all.fill(true);
-    EXPECT_THROW(StoreAdvances(state, all), FileError);
+    for (const int number : {1, kAdvanceCount}) {
+        const std::int64_t position = AdvancePosition(state, number);
+        if (position < 0 || position + 4 > static_cast<std::int64_t>(image.size())) {
+            EXPECT_THROW(SetAdvanceKnown(state, number, true), FileError) << number;
+        }
+    }
     EXPECT_EQ(state.SaveBuf, image);
 }
 

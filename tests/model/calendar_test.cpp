@@ -78,13 +78,18 @@ TEST(TurnAndYearFields, AreReadSignExtendedIntoBothPairs)
     EXPECT_EQ(state.CurYear, -4000);
 }
 
-TEST(TurnAndYearFields, AnUntouchedPairIsWrittenBackUnchanged)
+TEST(TurnAndYearFields, OnlyAFieldThatChangesIsWritten)
 {
     const Bytes image = HeaderImage(600, 0x8123);
     EditorState state = StateWith(image);
     ReadTurnAndYear(state);
-    WriteTurnAndYear(state);
     EXPECT_EQ(state.SaveBuf, image);
+
+    EXPECT_EQ(SetTurn(state, 600), TurnResult::OutOfRange);  // turn 0, the year kept
+    Bytes expected = image;
+    PutLittleEndian(expected, 822, 0, 2);
+    EXPECT_EQ(state.SaveBuf, expected);
+    EXPECT_FALSE(state.FileBytes.contains(826)) << "the year did not change and must not be written";
 }
 
 TEST(TurnAndYearFields, ATypedTurnWritesTurnAndCalendarYear)
@@ -93,7 +98,6 @@ TEST(TurnAndYearFields, ATypedTurnWritesTurnAndCalendarYear)
     EditorState state = StateWith(expected);
     ReadTurnAndYear(state);
     SetTurn(state, 141);
-    WriteTurnAndYear(state);
     expected[822] = 0x8D;
     expected[823] = 0x00;
     expected[826] = 0x04;
@@ -106,7 +110,6 @@ TEST(TurnAndYearFields, ResetDateWritesTurn0AndYearMinus4000)
     EditorState state = StateWith(HeaderImage(200, 1000));
     ReadTurnAndYear(state);
     ResetDate(state);
-    WriteTurnAndYear(state);
     EXPECT_EQ(GetLittleEndian(state.SaveBuf, 822, 2), 0x0000u);
     EXPECT_EQ(GetLittleEndian(state.SaveBuf, 826, 2), 0xF060u);
 }
@@ -116,8 +119,7 @@ TEST(TurnAndYearFields, AFileTooShortForTheYearIsRefusedWholly)
     const Bytes image = RandomBytes(827, 12);  // the turn fits, the year does not
     EditorState state = StateWith(image);
     EXPECT_THROW(ReadTurnAndYear(state), FileError);
-    state.CurTurn = 5;
-    EXPECT_THROW(WriteTurnAndYear(state), FileError);
+    EXPECT_THROW(SetTurn(state, 5), FileError);
     EXPECT_EQ(state.SaveBuf, image) << "the turn must not be written when the year cannot be";
 }
 

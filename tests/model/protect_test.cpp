@@ -1,3 +1,4 @@
+#include "advances.h"
 #include "calendar.h"
 #include "file_error.h"
 #include "protect.h"
@@ -90,25 +91,29 @@ TEST(Protect, OurOwnSaveIsNoChange)
 {
     LoadedSave save;
     SetTurn(save.state, 141);
-    StoreSaveGame(save.state, KnownAdvances(save.state), "");
+    StoreSaveGame(save.state, "", {});
     EXPECT_EQ(CheckDisk(save.state), DiskChange::None);
 }
 
 TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
 {
     ScratchFolder folder;
-    for (const char* name : {"game.sav.2026-01-02T00-00-00.000Z", "game.sav.2026-01-01T00-00-00.000Z-10",
-                             "game.sav.2026-01-01T00-00-00.000Z-2", "game.sav.2026-01-01T00-00-00.000Z",
-                             "game.sav.bak", "game.sav.2026-01-01T00-00-00.000Z.old", "game.sav2.2026-01-01T00-00-00.000Z",
-                             "other.sav.2026-01-01T00-00-00.000Z"})
+    const std::string save = folder.file("game.sav");
+    const std::string prefix = BackupPrefix(save);
+    const std::string other = BackupPrefix(folder.file("elsewhere/game.sav"));
+    for (const std::string& name :
+         {prefix + ".2026-01-02T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-10",
+          prefix + ".2026-01-01T00-00-00.000Z-2", prefix + ".2026-01-01T00-00-00.000Z", prefix + ".bak",
+          prefix + ".2026-01-01T00-00-00.000Z.old", other + ".2026-01-01T00-00-00.000Z",
+          std::string("game.sav.2026-01-01T00-00-00.000Z"), std::string("other.sav.2026-01-01T00-00-00.000Z")})
         WriteFile(folder.file(name), {});
 
     std::vector<std::string> names;
-    for (const std::string& path : BackupsOf(folder.path(), "game.sav"))
+    for (const std::string& path : BackupsOf(folder.path(), save))
         names.push_back(fs::path(path).filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"game.sav.2026-01-01T00-00-00.000Z", "game.sav.2026-01-01T00-00-00.000Z-2",
-                                               "game.sav.2026-01-01T00-00-00.000Z-10",
-                                               "game.sav.2026-01-02T00-00-00.000Z"}));
+    EXPECT_EQ(names, (std::vector<std::string>{prefix + ".2026-01-01T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-2",
+                                               prefix + ".2026-01-01T00-00-00.000Z-10",
+                                               prefix + ".2026-01-02T00-00-00.000Z"}));
 }
 
 TEST(Backups, CopyTheFileOnDiskUnderAFreshNameAndKeepTheNewest20)
@@ -116,22 +121,22 @@ TEST(Backups, CopyTheFileOnDiskUnderAFreshNameAndKeepTheNewest20)
     LoadedSave save;
     const std::string backups = save.folder.file("backups");
     const auto now = std::chrono::system_clock::time_point(std::chrono::sys_days(std::chrono::year(2026) / 12 / 15)) + 5h;
+    const std::string prefix = BackupPrefix(save.path);
     fs::create_directory(backups);
     for (int day = 1; day <= 20; ++day)  // twenty older backups
-        WriteFile(save.folder.file("backups/game.sav.2026-11-" + std::string(day < 10 ? "0" : "") +
+        WriteFile(save.folder.file("backups/" + prefix + ".2026-11-" + std::string(day < 10 ? "0" : "") +
                                    std::to_string(day) + "T00-00-00.000Z"),
                   {});
-    save.state.SaveBuf.assign(save.state.SaveBuf.size(), 0);  // the image differs from the file
 
-    const std::string first = BackUp(save.state, backups, now);
-    const std::string second = BackUp(save.state, backups, now);
+    const std::string first = BackUp(save.content, 0640, save.path, backups, now);
+    const std::string second = BackUp(save.content, 0640, save.path, backups, now);
 
-    EXPECT_EQ(fs::path(first).filename(), "game.sav.2026-12-15T05-00-00.000Z");
-    EXPECT_EQ(fs::path(second).filename(), "game.sav.2026-12-15T05-00-00.000Z-2");
+    EXPECT_EQ(fs::path(first).filename(), prefix + ".2026-12-15T05-00-00.000Z");
+    EXPECT_EQ(fs::path(second).filename(), prefix + ".2026-12-15T05-00-00.000Z-2");
     EXPECT_EQ(ReadFile(first), save.content);
-    const std::vector<std::string> kept = BackupsOf(backups, "game.sav");
+    const std::vector<std::string> kept = BackupsOf(backups, save.path);
     ASSERT_EQ(kept.size(), kBackupsKept);
-    EXPECT_EQ(fs::path(kept.front()).filename(), "game.sav.2026-11-03T00-00-00.000Z");
+    EXPECT_EQ(fs::path(kept.front()).filename(), prefix + ".2026-11-03T00-00-00.000Z");
     EXPECT_EQ(kept.back(), second);
 }
 
@@ -143,7 +148,7 @@ TEST(Backups, AFolderThatCannotBeWrittenStopsTheSaveAndIsNamed)
     SetTurn(save.state, 141);
 
     try {
-        StoreSaveGame(save.state, KnownAdvances(save.state), backups);
+        StoreSaveGame(save.state, backups, {});
         FAIL() << "the save went ahead without a backup";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), backups);
@@ -156,16 +161,19 @@ TEST(Backups, AreMadeAtTheFirstSaveAndWhenSomeoneElseWroteTheFile)
 {
     LoadedSave save;
     const std::string backups = save.folder.file("backups");
-    EXPECT_NE(StoreSaveGame(save.state, KnownAdvances(save.state), backups), "");
-    EXPECT_EQ(StoreSaveGame(save.state, KnownAdvances(save.state), backups), "");
+    const auto overwrite = [](DiskChange) { return true; };
+    SetTurn(save.state, 141);
+    EXPECT_NE(StoreSaveGame(save.state, backups, overwrite).backup, "");
+    SetTurn(save.state, 142);
+    EXPECT_EQ(StoreSaveGame(save.state, backups, overwrite).backup, "");
 
     Bytes newer = save.content;
     newer.push_back(7);
     WriteFile(save.path, newer);
-    const std::string backup = StoreSaveGame(save.state, KnownAdvances(save.state), backups);
+    const std::string backup = StoreSaveGame(save.state, backups, overwrite).backup;
     ASSERT_NE(backup, "");
     EXPECT_EQ(ReadFile(backup), newer);
-    EXPECT_EQ(BackupsOf(backups, "game.sav").size(), 2u);
+    EXPECT_EQ(BackupsOf(backups, save.path).size(), 2u);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "advances.h"
 #include "calendar.h"
 #include "cities.h"
 #include "file_error.h"
@@ -39,7 +40,7 @@ TEST(SaveGame, LoadThenSaveRewritesTheFileUnchanged)
     LoadSaveGame(state, path);
     EXPECT_EQ(state.CurTurn, 600);
     EXPECT_GE(CityCount(state), 2u);
-    StoreSaveGame(state, KnownAdvances(state), "");
+    EXPECT_EQ(StoreSaveGame(state, "", {}).outcome, SaveOutcome::NothingToWrite);
 
     EXPECT_EQ(ReadFile(path), content);
 }
@@ -65,9 +66,9 @@ TEST(SaveGame, EditsReachTheLoadedFile)
     LoadSaveGame(state, path);
 
     SetTurn(state, 141);
-    AdvanceFlags known{};
-    known[0] = true;
-    StoreSaveGame(state, known, "");
+    SetAdvanceKnown(state, 1, true);
+    SetAdvanceKnown(state, 2, false);
+    EXPECT_EQ(StoreSaveGame(state, "", {}).outcome, SaveOutcome::Written);
 
     const Bytes saved = ReadFile(path);
     EXPECT_EQ(GetLittleEndian(saved, 822, 2), 141u);

@@ -149,15 +149,31 @@ private slots:
         QCOMPARE(editor.dialogs.messages, QStringList{});
     }
 
+    // The message names the city as the list shows it and says that the rest of the save loaded.
+    void aCityTooNearTheStartCannotBeShownOrWritten_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a short name") << QByteArray("Edge") << QStringLiteral("Edge");
+        QTest::newRow("a name like a placeholder") << QByteArray("%3 Edge") << QStringLiteral("%3 Edge");
+        QTest::newRow("a name longer than a list row shows")
+            << QByteArray(300, 'N') << QString(256, u'N') + QChar(0x2026);
+    }
     void aCityTooNearTheStartCannotBeShownOrWritten()
     {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
         Editor editor;
         Bytes save = TestSave();
-        PutCity(save, 100, "Edge");  // its culture would lie 48 bytes before the file
+        PutCity(save, 100, name.toStdString());  // its culture would lie 48 bytes before the file
         editor.load(editor.writeSave(QStringLiteral("game.sav"), save));
 
         QCOMPARE(editor.dialogs.messages.size(), 1);
-        QVERIFY2(editor.dialogs.messages[0].contains(QStringLiteral("Offset -48")), qPrintable(editor.dialogs.messages[0]));
+        const QString message = editor.dialogs.messages[0];
+        QVERIFY2(message.contains(QStringLiteral("offset -48")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("City 0 \"%1\" cannot be shown or changed").arg(shown)),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("The rest of the save loaded.")), qPrintable(message));
         for (std::size_t f = 0; f < kCityFieldCount; ++f)
             QCOMPARE(editor.text(box(static_cast<CityField>(f))), QStringLiteral("0"));
         QVERIFY(!editor.find<QPushButton>(QStringLiteral("btnSetCityInfo"))->isEnabled());
@@ -166,6 +182,11 @@ private slots:
         clickRow(editor, 1);
         QVERIFY(showsCity(editor, 0));
         QVERIFY(editor.find<QPushButton>(QStringLiteral("btnSetCityInfo"))->isEnabled());
+
+        clickRow(editor, 0);  // the same message when the user selects it
+        QCOMPARE(editor.dialogs.messages, QStringList(2, message));
+        QCOMPARE(editor.text(box(Culture)), QStringLiteral("0"));
+        QVERIFY(!editor.find<QPushButton>(QStringLiteral("btnSetCityInfo"))->isEnabled());
     }
 };
 

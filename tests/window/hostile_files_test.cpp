@@ -63,7 +63,8 @@ private slots:
         row("advance table past the end", [] { return WithCount(1000); }, "outside the file's 1500 bytes", false);
         row("advance table before the start", [] { return WithCount(-300); }, "Offset -134 lies outside", false);
         row("tag at offset 0", [] { return WithCity(0, "Zero"); }, "", true);
-        row("tag 100 bytes from the start", [] { return WithCity(100, "Edge"); }, "Offset -48 lies outside", true);
+        row("tag 100 bytes from the start", [] { return WithCity(100, "Edge"); },
+            "City 0 \"Edge\" cannot be shown or changed: its values would reach offset -48", true);
         row("name running to the end", [] {
             Bytes save = Header(1600);
             PutCity(save, 1500, "");

@@ -1,7 +1,10 @@
 #include "int_spin_box.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 #include <limits>
@@ -170,6 +173,84 @@ private slots:
         QTest::mouseClick(turn.box, Qt::LeftButton, {}, QPoint(turn.box->width() - 4, 4));
         QCOMPARE(turn.box->value(), 142);
         QCOMPARE(released.count(), 2);
+    }
+
+    // What the screen shows of the arrows must be what painting the box now draws: Load and
+    // Reset Date set the turn by code.
+    void theArrowsFollowAValueSetByCode_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("from the first turn to 140") << 0 << 140;
+        QTest::newRow("from 140 to the first turn") << 140 << 0;
+        QTest::newRow("from 140 to the last turn") << 140 << 539;
+    }
+    void theArrowsFollowAValueSetByCode()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        Box turn(0, 539);
+        turn.box->setValue(before);
+        QVERIFY(QTest::qWaitForWindowExposed(&turn.window));
+        QCoreApplication::processEvents();
+
+        turn.box->setValue(after);
+        QCoreApplication::processEvents();  // paints what the change asked to be painted
+
+        QStyleOptionSpinBox option;
+        option.initFrom(turn.box);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        const auto pixels = [](const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage painted = pixels(turn.box->grab());
+        const QImage shown = pixels(turn.window.screen()->grabWindow(turn.window.winId()));
+        for (const QStyle::SubControl arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect area = turn.box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, turn.box);
+            QCOMPARE(shown.copy(area.translated(turn.box->pos())), painted.copy(area));
+        }
+    }
+
+    // Steps: "press" or "release" in the box or the neighbour, "repeat" (an auto-repeated
+    // release and press in the box), "leave" (the box loses the focus).
+    void onlyAKeyPressedAndReleasedInTheBoxIsReported_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("reported");
+        QTest::newRow("pressed and released in the box") << QStringList{"press box", "release box"} << 1;
+        QTest::newRow("pressed in another widget") << QStringList{"press neighbour", "release box"} << 0;
+        QTest::newRow("released without any press") << QStringList{"release box"} << 0;
+        QTest::newRow("held down in the box") << QStringList{"press box", "repeat", "repeat", "release box"} << 1;
+        QTest::newRow("held down since another widget")
+            << QStringList{"press neighbour", "repeat", "repeat", "release box"} << 0;
+        QTest::newRow("pressed before the box lost the focus")
+            << QStringList{"press box", "leave", "release box"} << 0;
+        QTest::newRow("released twice after one press")
+            << QStringList{"press box", "release box", "release box"} << 1;
+    }
+    void onlyAKeyPressedAndReleasedInTheBoxIsReported()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, reported);
+        Box turn(0, 539);
+        QSignalSpy released(turn.box, &IntSpinBox::keyReleased);
+        const auto send = [](QWidget* to, QEvent::Type type, bool autoRepeat) {
+            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+            QApplication::sendEvent(to, &event);
+        };
+        for (const QString& step : steps) {
+            QWidget* to = step.endsWith(QStringLiteral("neighbour")) ? static_cast<QWidget*>(turn.neighbour) : turn.box;
+            if (step.startsWith(QStringLiteral("press"))) {
+                send(to, QEvent::KeyPress, false);
+            } else if (step.startsWith(QStringLiteral("release"))) {
+                send(to, QEvent::KeyRelease, false);
+            } else if (step == QStringLiteral("repeat")) {
+                send(turn.box, QEvent::KeyRelease, true);
+                send(turn.box, QEvent::KeyPress, true);
+            } else {
+                QFocusEvent leave(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(turn.box, &leave);
+            }
+        }
+        QCOMPARE(released.count(), reported);
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 class LoadSaveTest : public QObject {
     Q_OBJECT
@@ -116,6 +117,50 @@ private slots:
         QCOMPARE(editor.dialogs.askedFolders, QStringList{});
         QCOMPARE(editor.dialogs.messages.size(), 1);
         QVERIFY2(editor.dialogs.messages[0].contains(settingsFile(editor)), qPrintable(editor.dialogs.messages[0]));
+        QVERIFY(editor.state.SavePath.empty());
+    }
+
+    // Each row blocks the settings folder; the message must say so, naming that folder.
+    void aBlockedSettingsFolderIsNamed_data()
+    {
+        QTest::addColumn<QString>("blocked");  // what is made a file or read-only
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("dialogShown");
+        QTest::newRow("the settings folder is a file")
+            << "config/o3edit" << false << "The settings folder is a file, not a folder" << false;
+        QTest::newRow("the folder above it is a file")
+            << "config" << false << "The settings folder cannot be created (a folder on its path is a file)" << false;
+        QTest::newRow("the folder above it is read-only")
+            << "config" << true << "The settings folder cannot be created (File access denied)" << true;
+    }
+    void aBlockedSettingsFolderIsNamed()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        QFETCH(bool, dialogShown);
+        Editor editor;
+        std::optional<ReadOnlyFile> locked;
+        if (readOnly) {
+            QDir().mkpath(editor.path(blocked));
+            if (geteuid() == 0) {
+                locked.emplace(editor.path(blocked));  // root passes permission bits
+                if (!locked->active())
+                    QSKIP("this file system cannot make a folder read-only for root");
+            } else {
+                QVERIFY(chmod(QFile::encodeName(editor.path(blocked)).constData(), 0555) == 0);
+            }
+        } else {
+            QDir().mkpath(QFileInfo(editor.path(blocked)).path());
+            WriteFile(editor.path(blocked).toStdString(), {});
+        }
+
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
+
+        QCOMPARE(editor.dialogs.messages,
+                 QStringList{reason + QStringLiteral("\n\n") + editor.path(QStringLiteral("config/o3edit"))});
+        QCOMPARE(editor.dialogs.askedFolders.size(), dialogShown ? 1 : 0);
         QVERIFY(editor.state.SavePath.empty());
     }
 

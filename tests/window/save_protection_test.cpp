@@ -17,7 +17,7 @@ private:
 
     static std::vector<std::string> backups(const Editor& editor)
     {
-        return BackupsOf(backupFolder(editor), "game.sav");
+        return BackupsOf(backupFolder(editor), editor.path(QStringLiteral("game.sav")).toStdString());
     }
 
     // Loads TestSave as game.sav and types turn 141, so that a Save changes the file.
@@ -96,6 +96,11 @@ private slots:
 
         editor.load(path);
         editor.click(QStringLiteral("btnSave"));
+        QVERIFY2(backups(editor).size() == 1u, "a Save with nothing to write backs nothing up");
+        auto* turn = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+        turn->selectAll();
+        QTest::keyClicks(turn, QStringLiteral("142"));
+        editor.click(QStringLiteral("btnSave"));
         QCOMPARE(backups(editor).size(), 2u);
         QVERIFY(holdsTheEdit(QString::fromStdString(backups(editor)[1])));
         QCOMPARE(editor.dialogs.questions, QStringList{});
@@ -106,8 +111,9 @@ private slots:
         Editor editor;
         loadAndEdit(editor);
         std::filesystem::create_directories(backupFolder(editor));
+        const std::string prefix = BackupPrefix(editor.path(QStringLiteral("game.sav")).toStdString());
         for (int day = 10; day < 30; ++day)
-            WriteFile(backupFolder(editor) + "/game.sav.2020-01-" + std::to_string(day) + "T00-00-00.000Z", {});
+            WriteFile(backupFolder(editor) + "/" + prefix + ".2020-01-" + std::to_string(day) + "T00-00-00.000Z", {});
 
         editor.click(QStringLiteral("btnSave"));
 

@@ -63,6 +63,39 @@ private slots:
                  rangeMessage ? QStringList{QStringLiteral("Turn value must be between 0 and 539")} : QStringList{});
     }
 
+    // Typing 540 passes through turn 54, 1650 B.C. A key that closes the range message is pressed
+    // in the message box; its release then reaches the turn box and must not count as an edit.
+    void closingTheRangeMessageKeepsTheDate_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("with the mouse") << 0 << Qt::KeyboardModifiers{};
+        QTest::newRow("with Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers{};
+        QTest::newRow("with the keypad's Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers{Qt::KeypadModifier};
+        QTest::newRow("with Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers{};
+    }
+    void closingTheRangeMessageKeepsTheDate()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
+        typeTurn(editor, QStringLiteral("540"));
+        QCOMPARE(editor.dialogs.messages, QStringList{QStringLiteral("Turn value must be between 0 and 539")});
+
+        if (key != 0) {
+            QWidget messageBox;
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(&messageBox, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+            QApplication::sendEvent(editor.find<IntSpinBox>(QStringLiteral("seTurn")), &release);
+        }
+
+        QCOMPARE(editor.text(QStringLiteral("seTurn")), QStringLiteral("0"));
+        QCOMPARE(editor.text(QStringLiteral("edtDate")), QStringLiteral("1650 B.C."));
+        QCOMPARE(editor.dialogs.messages.size(), 1);
+    }
+
     void outOfRangeBeforeAnyLoadShowsYear0AsTheFirstYear()
     {
         Editor editor;

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -128,6 +129,48 @@ private slots:
                                                     .arg(room)));
             QVERIFY2(control->fontMetrics().height() <= control->height(), qPrintable(control->objectName()));
         }
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        for (const char* button : {"btnLoad", "btnSave", "btnResetDate", "btnSumTotal", "btnSetCityInfo"})
+            QTest::addRow("Enter on %s", button) << QString::fromLatin1(button) << int(Qt::Key_Return)
+                                                  << Qt::KeyboardModifiers{};
+        QTest::newRow("the keypad's Enter on btnSave")
+            << QStringLiteral("btnSave") << int(Qt::Key_Enter) << Qt::KeyboardModifiers{Qt::KeypadModifier};
+        QTest::newRow("Space on btnSave") << QStringLiteral("btnSave") << int(Qt::Key_Space) << Qt::KeyboardModifiers{};
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));  // enables every button
+        auto* control = editor.find<QPushButton>(button);
+        control->setFocus();
+        QSignalSpy clicked(control, &QAbstractButton::clicked);
+
+        QTest::keyPress(control, Qt::Key(key), modifiers);
+        QVERIFY(control->isDown());  // the sign that it is being pressed
+        QTest::keyRelease(control, Qt::Key(key), modifiers);
+
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // The press of Enter that closes a dialog is not on the button its release reaches.
+    void aReleaseOfEnterAlonePressesNoButton()
+    {
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
+        auto* save = editor.find<QPushButton>(QStringLiteral("btnSave"));
+        save->setFocus();
+        QSignalSpy clicked(save, &QAbstractButton::clicked);
+        QTest::keyRelease(save, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 0);
     }
 
     void tabVisitsTheControlsInTheirKeyboardOrder()

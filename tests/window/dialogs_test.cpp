@@ -1,0 +1,146 @@
+// The real message boxes, driven as a user would: each is answered from inside its own loop.
+#include "dialogs.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<void(QWidget*)>)
+
+namespace {
+
+// A message naming a path of 300 characters without a space, as a deep save folder gives.
+QString LongPathMessage()
+{
+    return QStringLiteral("File not found\n\n/") + QString(300, u'd') + QStringLiteral("/game.sav");
+}
+
+// Runs answer on the message box once it is open.
+void WhenOpen(const std::function<void(QWidget*)>& answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            answer(box);
+    });
+}
+
+QString ShownText(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return edit->toPlainText();
+    return {};
+}
+
+// What keeps the box from showing text whole, inside its own width, selectable; "" when nothing
+// does. A label must need no more width than it has, a text box no scrolling.
+QString Fault(const QWidget* box, const QString& text)
+{
+    const QWidget* shown = nullptr;
+    for (const QWidget* widget : box->findChildren<QWidget*>()) {
+        if (ShownText(widget) == text)
+            shown = widget;
+    }
+    if (!shown)
+        return QStringLiteral("no widget shows the whole text");
+    if (!QRect(QPoint(0, 0), box->size()).contains(QRect(shown->mapTo(box, QPoint(0, 0)), shown->size())))
+        return QStringLiteral("the text reaches outside the box");
+    Qt::TextInteractionFlags flags;
+    if (const auto* label = qobject_cast<const QLabel*>(shown)) {
+        if (label->minimumSizeHint().width() > label->width())
+            return QStringLiteral("the label needs %1 pixels and has %2")
+                .arg(label->minimumSizeHint().width())
+                .arg(label->width());
+        flags = label->textInteractionFlags();
+    } else {
+        const auto* edit = static_cast<const QTextEdit*>(shown);
+        if (edit->horizontalScrollBar()->maximum() != 0 || edit->verticalScrollBar()->maximum() != 0)
+            return QStringLiteral("the text must be scrolled");
+        flags = edit->textInteractionFlags();
+    }
+    if (!(flags & Qt::TextSelectableByMouse))
+        return QStringLiteral("the text cannot be selected");
+    return {};
+}
+
+void Click(QWidget* box, const QString& caption)
+{
+    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+        if (button->text().remove(u'&') == caption) {
+            button->click();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aLongPathIsShownWhole_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("a message") << false;
+        QTest::newRow("a question") << true;
+    }
+    void aLongPathIsShownWhole()
+    {
+        QFETCH(bool, question);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("o3edit"));
+        window.show();
+        QtDialogs dialogs;
+        const QString text = LongPathMessage();
+        const QString close = question ? QStringLiteral("Overwrite") : QStringLiteral("OK");
+        QString fault = QStringLiteral("the box did not open");
+
+        WhenOpen([&](QWidget* box) {
+            fault = Fault(box, text);
+            Click(box, close);
+        });
+        if (question)
+            QVERIFY(dialogs.askToConfirm(&window, text, close));
+        else
+            dialogs.showMessage(&window, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    void aQuestionIsConfirmedOnlyByItsButton_data()
+    {
+        QTest::addColumn<std::function<void(QWidget*)>>("answer");
+        QTest::addColumn<bool>("confirmed");
+        const auto click = [](const char* caption) {
+            return std::function([caption](QWidget* box) { Click(box, QLatin1String(caption)); });
+        };
+        const auto key = [](Qt::Key pressed) {
+            return std::function([pressed](QWidget* box) { QTest::keyClick(box, pressed); });
+        };
+        QTest::newRow("the confirm button") << click("Write") << true;
+        QTest::newRow("Cancel") << click("Cancel") << false;
+        QTest::newRow("Enter") << key(Qt::Key_Return) << false;
+        QTest::newRow("Esc") << key(Qt::Key_Escape) << false;
+    }
+    void aQuestionIsConfirmedOnlyByItsButton()
+    {
+        QFETCH(std::function<void(QWidget*)>, answer);
+        QFETCH(bool, confirmed);
+        QWidget window;
+        window.show();
+        QtDialogs dialogs;
+        WhenOpen(answer);
+        QCOMPARE(dialogs.askToConfirm(&window, QStringLiteral("Write it anew?"), QStringLiteral("Write")), confirmed);
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

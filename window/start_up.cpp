@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,6 @@ void StartEditor(TfrmMain& frmMain, const QStringList& arguments)
     }
 
     frmMain.show();
-    if (!parser.positionalArguments().isEmpty())
-        frmMain.loadSavegame(parser.positionalArguments().constFirst());
+    if (!parser.positionalArguments().isEmpty())  // a full path, as the dialog gives
+        frmMain.loadSavegame(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
 }

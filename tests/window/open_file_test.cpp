@@ -93,6 +93,18 @@ private slots:
         QCOMPARE(contents(settingsFile(editor)), QByteArray("/s/\r\n"));
     }
 
+    void aRelativePathNamesAFileInTheCurrentFolder()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(editor.scratch.path());
+        StartEditor(editor.window, {QStringLiteral("o3edit"), QStringLiteral("game.sav")});
+        QDir::setCurrent(before);
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+        QCOMPARE(contents(settingsFile(editor)), QFile::encodeName(editor.scratch.path()) + "/\r\n");
+    }
+
     void aDroppedFileIsLoaded()
     {
         Editor editor;

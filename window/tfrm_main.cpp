@@ -7,47 +7,24 @@
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_error.h"
+#include "file_text.h"
 #include "int_spin_box.h"
+#include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
 #include "saved_folder.h"
 
 #include <QCheckBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QUrl>
 
 #include <exception>
 
 namespace {
-
-QString FromPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string ToPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString MessageNaming(const QString& reason, const std::string& path)
-{
-    return path.empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(path);
-}
-
-QString ErrorMessage(const FileError& error)
-{
-    return MessageNaming(QString::fromStdString(error.what()), error.path());
-}
 
 // Leaves room for the credit lines to the right of the file name.
 constexpr int kFileNameWidth = 496;
@@ -63,6 +40,7 @@ void TfrmMain::runHandler(const std::function<void()>& body)
     } catch (const std::exception& error) {
         dialogs_.showMessage(this, QString::fromLocal8Bit(error.what()));
     }
+    setWindowModified(HasUnsavedEdits(state_));
 }
 
 void TfrmMain::btnLoadClick()
@@ -72,6 +50,9 @@ void TfrmMain::btnLoadClick()
 
 void TfrmMain::loadSavegame(const std::optional<QString>& path)
 {
+    if (!settleUnsavedEdits(
+            tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
+        return;
     runHandler([this, &path] {
         SelectPlayer(state_, kWindowPlayer);
         const std::string settingsPath = SavedFolderPath();
@@ -116,36 +97,6 @@ bool TfrmMain::saveSavegame()
         saved = StoreSaveGame(state_, DefaultBackupFolder(), overwrite).outcome != SaveOutcome::Declined;
     });
     return saved;
-}
-
-void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();  // what cannot be loaded is refused on the drop, with the reason
-}
-
-void TfrmMain::dropEvent(QDropEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    event->acceptProposedAction();
-    QString refusal;
-    if (urls.size() != 1)
-        refusal = tr("Drop one save file at a time.");
-    else if (!urls.constFirst().isLocalFile())
-        refusal = tr("Only a save file on this computer can be loaded.\n\n%1")
-                      .arg(urls.constFirst().toDisplayString());
-    else if (QFileInfo(urls.constFirst().toLocalFile()).isDir())
-        refusal = tr("This is a folder, not a save file.\n\n%1").arg(urls.constFirst().toLocalFile());
-    // Asked once the drop is over, so that the program the file came from does not wait.
-    QMetaObject::invokeMethod(
-        this,
-        [this, refusal, path = urls.value(0).toLocalFile()] {
-            if (refusal.isEmpty())
-                loadSavegame(path);
-            else
-                dialogs_.showMessage(this, refusal);
-        },
-        Qt::QueuedConnection);
 }
 
 void TfrmMain::seTurnKeyUp()

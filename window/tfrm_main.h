@@ -16,11 +16,13 @@ class CityListView;
 class Dialogs;
 class IntSpinBox;
 class QCheckBox;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSessionManager;
 class QTabWidget;
 struct EditorState;
 
@@ -40,6 +42,7 @@ public:
     bool saveSavegame();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -59,10 +62,15 @@ private:
     void createCitiesPage(QWidget* page);
     void setKeyboardOrder();
     void connectHandlers();
-    void createShortcuts();
+    // The desktop's keys, drops and the session's end.
+    void setUpFileCare();
 
     // Runs a handler's body; an error that ends it is shown in a message box.
     void runHandler(const std::function<void()>& body);
+
+    // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
+    bool settleUnsavedEdits(const QString& question);
+    void commitData(QSessionManager& manager);
 
     void showLoadedFile();
     void showCity();

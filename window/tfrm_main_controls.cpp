@@ -19,7 +19,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -135,7 +134,7 @@ TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
+    setWindowTitle(QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30[*]"));
     setFont(WindowFont());
     resize(kClientSize);
 
@@ -145,11 +144,7 @@ TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
     TabbedNotebook1->setCurrentIndex(1);
     setKeyboardOrder();
     connectHandlers();
-    createShortcuts();
-    // A file dropped anywhere on the window is loaded, not typed into a box.
-    setAcceptDrops(true);
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->setAcceptDrops(false);
+    setUpFileCare();
 
     btnSave->setEnabled(false);
     clearCityPanel();
@@ -254,16 +249,4 @@ void TfrmMain::connectHandlers()
         connect(advanceBoxes_[i], &QCheckBox::clicked, this,
                 [this, number](bool checked) { advanceBoxClick(number, checked); });
     }
-}
-
-// The desktop's usual keys beside the designed accelerators.
-void TfrmMain::createShortcuts()
-{
-    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &TfrmMain::btnLoadClick);
-    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {
-        if (btnSave->isEnabled())
-            btnSaveClick();
-    });
-    // Ctrl+Q even where the platform names no key for quitting (QKeySequence::Quit is empty on Windows).
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, &QWidget::close);
 }

@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 class WindowControlsTest : public QObject {
     Q_OBJECT
@@ -22,7 +23,7 @@ private slots:
     void startsWithNothingLoaded()
     {
         Editor editor;
-        QCOMPARE(editor.window.windowTitle(), QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
+        QCOMPARE(editor.window.windowHandle()->title(), QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
         const auto* notebook = editor.find<QTabWidget>(QStringLiteral("TabbedNotebook1"));
         QCOMPARE(notebook->count(), 3);
         QCOMPARE(notebook->tabText(0), QStringLiteral("Advances"));

@@ -69,6 +69,7 @@ void TfrmMain::loadSavegame(const std::optional<QString>& path)
             WriteSavedFolder(settingsPath, state_.LastDir);
         }
         LoadSaveGame(state_, ToPath(*chosen));
+        followLoadedFile();
         showLoadedFile();
     });
 }

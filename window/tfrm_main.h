@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QSessionManager;
 class QTabWidget;
+class SaveWatcher;
 struct EditorState;
 
 class TfrmMain : public QWidget {
@@ -62,7 +63,7 @@ private:
     void createCitiesPage(QWidget* page);
     void setKeyboardOrder();
     void connectHandlers();
-    // The desktop's keys, drops and the session's end.
+    // The desktop's keys, drops, the session's end and the watch on the loaded file.
     void setUpFileCare();
 
     // Runs a handler's body; an error that ends it is shown in a message box.
@@ -71,6 +72,12 @@ private:
     // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
     bool settleUnsavedEdits(const QString& question);
     void commitData(QSessionManager& manager);
+    // Watches the file just loaded from now on.
+    void followLoadedFile();
+    void followDisk();
+    void reloadSavegame();
+    // Beside the file size; hidden when text is empty.
+    void showDiskNotice(const QString& text, const QString& detail);
 
     void showLoadedFile();
     void showCity();
@@ -95,4 +102,7 @@ private:
     std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // in the order of kCityFields
     QPushButton* btnSumTotal = nullptr;
     QPushButton* btnSetCityInfo = nullptr;
+    QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded
+    SaveWatcher* saveWatcher_ = nullptr;
+    bool reloadFailureShown_ = false;  // a changed file that fails to load is reported once
 };

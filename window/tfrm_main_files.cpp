@@ -1,17 +1,23 @@
 // The window's care for the file it edits: no edit is lost without a question, a file dropped
-// on the window is loaded, and the desktop's keys work.
+// on the window is loaded, the desktop's keys work, and the file is followed while the game
+// writes it.
 #include "tfrm_main.h"
 
+#include "cities.h"
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_text.h"
 #include "pending_changes.h"
+#include "protect.h"
+#include "save_game.h"
+#include "save_watcher.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -20,6 +26,8 @@
 #include <QUrl>
 
 namespace {
+
+constexpr int kNoticeGap = 12;  // between the file size and the notice beside it
 
 QString CloseQuestion()
 {
@@ -45,6 +53,16 @@ void TfrmMain::setUpFileCare()
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::commitDataRequest, this, &TfrmMain::commitData);
+
+    saveWatcher_ = new SaveWatcher(this);
+    saveWatcher_->setObjectName(QStringLiteral("saveWatcher"));
+    connect(saveWatcher_, &SaveWatcher::settled, this, &TfrmMain::followDisk);
+    lblDiskNotice = new QLabel(this);
+    lblDiskNotice->setObjectName(QStringLiteral("lblDiskNotice"));
+    QPalette warning = lblDiskNotice->palette();
+    warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lblDiskNotice->setPalette(warning);
+    lblDiskNotice->hide();
 }
 
 bool TfrmMain::settleUnsavedEdits(const QString& question)
@@ -111,4 +129,80 @@ void TfrmMain::dropEvent(QDropEvent* event)
                 dialogs_.showMessage(this, refusal);
         },
         Qt::QueuedConnection);
+}
+
+void TfrmMain::followLoadedFile()
+{
+    saveWatcher_->watch(FromPath(state_.SavePath));
+    reloadFailureShown_ = false;
+    showDiskNotice({}, {});
+}
+
+// Runs when the file has changed on disk and settled. The editor's own Saves leave the file
+// as the model last wrote it, and so change nothing here.
+void TfrmMain::followDisk()
+{
+    if (state_.SavePath.empty())
+        return;
+    DiskChange change = DiskChange::Changed;
+    try {
+        change = CheckDisk(state_);
+    } catch (const FileError&) {
+        // Unreadable now: the Load below tells why, or Save does when there are edits.
+    }
+    switch (change) {
+    case DiskChange::None:
+        showDiskNotice({}, {});
+        return;
+    case DiskChange::Gone:
+        showDiskNotice(tr("No longer on disk"),
+                       tr("The file was removed or renamed after it was loaded. Save asks before it writes it anew."));
+        return;
+    case DiskChange::Changed:
+        break;
+    }
+    if (HasUnsavedEdits(state_)) {
+        showDiskNotice(tr("Changed on disk"), tr("The game or another program changed this file after it was "
+                                                 "loaded. Your edits are kept; Save asks before it overwrites the "
+                                                 "newer file."));
+        return;
+    }
+    reloadSavegame();
+}
+
+void TfrmMain::reloadSavegame()
+{
+    const std::int32_t shownCity = state_.CityIdx;
+    QString failure;
+    try {
+        LoadSaveGame(state_, state_.SavePath);
+    } catch (const FileError& error) {
+        failure = ErrorMessage(error);
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (!failure.isEmpty()) {
+        showDiskNotice(tr("Changed on disk"), tr("The file changed on disk and cannot be loaded again:\n%1\n"
+                                                 "The save loaded before stays loaded.")
+                                                  .arg(failure));
+        if (!reloadFailureShown_)
+            dialogs_.showMessage(this, tr("This save changed on disk and cannot be loaded again; the save loaded "
+                                          "before stays loaded.\n\n%1")
+                                           .arg(failure));
+        reloadFailureShown_ = true;
+        return;
+    }
+    if (shownCity >= 0 && static_cast<std::size_t>(shownCity) < CityCount(state_))
+        state_.CityIdx = shownCity;  // the player follows the same city from save to save
+    followLoadedFile();
+    runHandler([this] { showLoadedFile(); });
+}
+
+void TfrmMain::showDiskNotice(const QString& text, const QString& detail)
+{
+    lblDiskNotice->setText(text);
+    lblDiskNotice->setToolTip(detail);
+    lblDiskNotice->adjustSize();
+    lblDiskNotice->move(lblFilesize->geometry().right() + kNoticeGap, lblFilesize->y());
+    lblDiskNotice->setVisible(!text.isEmpty());
 }

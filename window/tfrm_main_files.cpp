@@ -173,9 +173,10 @@ void TfrmMain::followDisk()
 void TfrmMain::reloadSavegame()
 {
     const std::int32_t shownCity = state_.CityIdx;
+    const std::string path = state_.SavePath;  // not a reference into the state the Load replaces
     QString failure;
     try {
-        LoadSaveGame(state_, state_.SavePath);
+        LoadSaveGame(state_, path);
     } catch (const FileError& error) {
         failure = ErrorMessage(error);
     } catch (const std::exception& error) {

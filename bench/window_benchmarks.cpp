@@ -20,6 +20,7 @@ public:
     std::optional<QString> chooseFile(QWidget*, const QString&, const QString&) override { return path_; }
     void showMessage(QWidget*, const QString& text) override { qFatal("unexpected message: %s", qPrintable(text)); }
     bool askToConfirm(QWidget*, const QString&, const QString&) override { return false; }
+    UnsavedEdits askAboutUnsavedEdits(QWidget*, const QString&) override { return UnsavedEdits::Cancel; }
 
 private:
     QString path_;

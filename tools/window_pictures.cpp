@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -73,10 +74,22 @@ public:
     std::optional<QString> chooseFile(QWidget*, const QString&, const QString&) override { return path_; }
     void showMessage(QWidget*, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     bool askToConfirm(QWidget*, const QString&, const QString&) override { return false; }
+    UnsavedEdits askAboutUnsavedEdits(QWidget*, const QString&) override { return UnsavedEdits::Cancel; }
 
 private:
     QString path_;
 };
+
+// The demo lives in a scratch folder; the pictures show where a player keeps saves instead,
+// in the file-name label, which is the only place the window shows the path.
+void ShowPathOfAPlayer(QWidget& window)
+{
+    const QString path = QStringLiteral("/home/player/Games/Orbantis 3/saves/rome.sav");
+    auto* fileName = window.findChild<QLabel*>(QStringLiteral("lblFileName"));
+    fileName->setText(path);
+    fileName->setToolTip(path);
+    fileName->adjustSize();
+}
 
 }  // namespace
 
@@ -91,7 +104,7 @@ int main(int argc, char* argv[])
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
-    const QString savePath = scratch.filePath(QStringLiteral("demo.sav"));
+    const QString savePath = scratch.filePath(QStringLiteral("rome.sav"));
     QFile file(savePath);
     const Bytes save = DemoSave();
     if (!file.open(QIODevice::WriteOnly) ||
@@ -105,6 +118,7 @@ int main(int argc, char* argv[])
     TfrmMain window(state, dialogs);
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
+    ShowPathOfAPlayer(window);
     window.findChild<QAbstractItemView*>(QStringLiteral("lbCities"))->setFocus();
 
     auto* notebook = window.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));

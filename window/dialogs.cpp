@@ -105,3 +105,24 @@ bool QtDialogs::askToConfirm(QWidget* parent, const QString& text, const QString
     cancel->setFocus();
     return box.exec() == QDialog::Accepted;
 }
+
+Dialogs::UnsavedEdits QtDialogs::askAboutUnsavedEdits(QWidget* parent, const QString& text)
+{
+    QDialog box(parent);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel);
+    BuildMessageBox(box, parent, box.style()->standardIcon(QStyle::SP_MessageBoxWarning), text, buttons);
+    UnsavedEdits answer = UnsavedEdits::Cancel;  // also when the box is closed
+    QObject::connect(buttons, &QDialogButtonBox::clicked, &box, [&](QAbstractButton* button) {
+        const QDialogButtonBox::StandardButton which = buttons->standardButton(button);
+        if (which == QDialogButtonBox::Save || which == QDialogButtonBox::Discard) {
+            answer = which == QDialogButtonBox::Save ? UnsavedEdits::Save : UnsavedEdits::Discard;
+            box.accept();
+        }
+    });
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    save->setDefault(true);
+    save->setFocus();
+    box.exec();
+    return answer;
+}

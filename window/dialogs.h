@@ -19,6 +19,10 @@ public:
 
     // A question with a button that confirms and one that cancels; true when confirmed.
     virtual bool askToConfirm(QWidget* parent, const QString& text, const QString& confirm) = 0;
+
+    // What to do with edits not saved yet; Cancel when the question is closed.
+    enum class UnsavedEdits { Save, Discard, Cancel };
+    virtual UnsavedEdits askAboutUnsavedEdits(QWidget* parent, const QString& text) = 0;
 };
 
 // The real dialogs: Qt's own file dialog and message box.
@@ -27,4 +31,5 @@ public:
     std::optional<QString> chooseFile(QWidget* parent, const QString& folder, const QString& filter) override;
     void showMessage(QWidget* parent, const QString& text) override;
     bool askToConfirm(QWidget* parent, const QString& text, const QString& confirm) override;
+    UnsavedEdits askAboutUnsavedEdits(QWidget* parent, const QString& text) override;
 };

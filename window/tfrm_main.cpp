@@ -3,10 +3,13 @@
 
 #include "calendar.h"
 #include "city_list_model.h"
+#include "city_list_view.h"
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_error.h"
+#include "file_text.h"
 #include "int_spin_box.h"
+#include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
 #include "saved_folder.h"
@@ -18,31 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableView>
 
 #include <exception>
 
 namespace {
-
-QString FromPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string ToPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString MessageNaming(const QString& reason, const std::string& path)
-{
-    return path.empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(path);
-}
-
-QString ErrorMessage(const FileError& error)
-{
-    return MessageNaming(QString::fromStdString(error.what()), error.path());
-}
 
 // Leaves room for the credit lines to the right of the file name.
 constexpr int kFileNameWidth = 496;
@@ -58,11 +40,20 @@ void TfrmMain::runHandler(const std::function<void()>& body)
     } catch (const std::exception& error) {
         dialogs_.showMessage(this, QString::fromLocal8Bit(error.what()));
     }
+    setWindowModified(HasUnsavedEdits(state_));
 }
 
 void TfrmMain::btnLoadClick()
 {
-    runHandler([this] {
+    loadSavegame(std::nullopt);
+}
+
+void TfrmMain::loadSavegame(const std::optional<QString>& path)
+{
+    if (!settleUnsavedEdits(
+            tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
+        return;
+    runHandler([this, &path] {
         SelectPlayer(state_, kWindowPlayer);
         const std::string settingsPath = SavedFolderPath();
         const std::optional<std::string> savedFolder = ReadSavedFolder(settingsPath);
@@ -70,7 +61,7 @@ void TfrmMain::btnLoadClick()
             state_.LastDir = *savedFolder;
 
         const std::optional<QString> chosen =
-            dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
+            path ? path : dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
         if (!chosen)
             return;
         if (!savedFolder) {
@@ -78,6 +69,7 @@ void TfrmMain::btnLoadClick()
             WriteSavedFolder(settingsPath, state_.LastDir);
         }
         LoadSaveGame(state_, ToPath(*chosen));
+        followLoadedFile();
         showLoadedFile();
     });
 }

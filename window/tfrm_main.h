@@ -9,16 +9,22 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class CityListModel;
+class CityListView;
 class Dialogs;
 class IntSpinBox;
 class QCheckBox;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
-class QTableView;
 class QPushButton;
+class QSessionManager;
 class QTabWidget;
+class SaveWatcher;
 struct EditorState;
 
 class TfrmMain : public QWidget {
@@ -27,10 +33,19 @@ class TfrmMain : public QWidget {
 public:
     TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
 
+    // The one Load of the editor, for the button, the command line and a drop: of path, or of
+    // the file the user picks in the dialog when there is none. Errors are shown, not thrown.
+    void loadSavegame(const std::optional<QString>& path);
+
     // The Save of the button: backup, the question about a file changed on disk, errors shown.
     // True when the file afterwards holds every edit (written, or nothing to write); false when
     // the user cancelled or the Save failed.
     bool saveSavegame();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Handlers, each run by one event of one control.
@@ -48,9 +63,21 @@ private:
     void createCitiesPage(QWidget* page);
     void setKeyboardOrder();
     void connectHandlers();
+    // The desktop's keys, drops, the session's end and the watch on the loaded file.
+    void setUpFileCare();
 
     // Runs a handler's body; an error that ends it is shown in a message box.
     void runHandler(const std::function<void()>& body);
+
+    // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
+    bool settleUnsavedEdits(const QString& question);
+    void commitData(QSessionManager& manager);
+    // Watches the file just loaded from now on.
+    void followLoadedFile();
+    void followDisk();
+    void reloadSavegame();
+    // Beside the file size; hidden when text is empty.
+    void showDiskNotice(const QString& text, const QString& detail);
 
     void showLoadedFile();
     void showCity();
@@ -70,9 +97,12 @@ private:
     QLineEdit* edtDate = nullptr;
     QTabWidget* TabbedNotebook1 = nullptr;
     std::array<QCheckBox*, kAdvanceCount> advanceBoxes_{};  // cb1 .. cb82
-    QTableView* lbCities = nullptr;  // a list box: one column, whole rows
+    CityListView* lbCities = nullptr;
     CityListModel* cityList_ = nullptr;
     std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // in the order of kCityFields
     QPushButton* btnSumTotal = nullptr;
     QPushButton* btnSetCityInfo = nullptr;
+    QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded
+    SaveWatcher* saveWatcher_ = nullptr;
+    bool reloadFailureShown_ = false;  // a changed file that fails to load is reported once
 };

@@ -4,6 +4,7 @@
 
 #include "calendar.h"
 #include "city_list_model.h"
+#include "city_list_view.h"
 #include "city_row_delegate.h"
 #include "int_spin_box.h"
 
@@ -14,13 +15,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableView>
 
 #include <algorithm>
 #include <vector>
@@ -28,7 +27,6 @@
 namespace {
 
 constexpr QSize kClientSize{721, 521};  // 729 × 548 with a usual window frame
-constexpr int kCityRowHeight = 13;
 
 struct GroupFrame {
     const char* name;
@@ -136,7 +134,7 @@ TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
+    setWindowTitle(QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30[*]"));
     setFont(WindowFont());
     resize(kClientSize);
 
@@ -146,6 +144,7 @@ TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
     TabbedNotebook1->setCurrentIndex(1);
     setKeyboardOrder();
     connectHandlers();
+    setUpFileCare();
 
     btnSave->setEnabled(false);
     clearCityPanel();
@@ -200,24 +199,10 @@ void TfrmMain::createAdvancesPage(QWidget* page)
 void TfrmMain::createCitiesPage(QWidget* page)
 {
     AddLabel(page, "Label2", tr("Cities"), {16, 8, 25, 13});
-    // A one-column table rather than a list view: its fixed row height makes a million rows as
-    // cheap to lay out as ten, where a list view would visit every row.
-    lbCities = Place(new QTableView(page), "lbCities", {8, 24, 169, 361});
+    lbCities = Place(new CityListView(page), "lbCities", {8, 24, 169, 361});
+    lbCities->setAccessibleName(tr("Cities"));
     cityList_ = new CityListModel(state_, lbCities);
     lbCities->setModel(cityList_);
-    lbCities->horizontalHeader()->hide();
-    lbCities->horizontalHeader()->setStretchLastSection(true);
-    lbCities->verticalHeader()->hide();
-    lbCities->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    lbCities->verticalHeader()->setMinimumSectionSize(kCityRowHeight);
-    lbCities->verticalHeader()->setDefaultSectionSize(kCityRowHeight);
-    lbCities->setShowGrid(false);
-    lbCities->setWordWrap(false);
-    lbCities->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbCities->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lbCities->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbCities->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lbCities->setTabKeyNavigation(false);
     lbCities->setItemDelegate(new CityRowDelegate(lbCities));
 
     auto* frame = Place(new QGroupBox(tr("City Information"), page), "gbCityInfo", {184, 16, 497, 369});

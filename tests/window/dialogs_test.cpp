@@ -140,6 +140,39 @@ private slots:
         WhenOpen(answer);
         QCOMPARE(dialogs.askToConfirm(&window, QStringLiteral("Write it anew?"), QStringLiteral("Write")), confirmed);
     }
+
+    void theUnsavedEditsQuestionAnswersByItsButtons_data()
+    {
+        QTest::addColumn<std::function<void(QWidget*)>>("answer");
+        QTest::addColumn<Dialogs::UnsavedEdits>("expected");
+        const auto click = [](const char* caption) {
+            return std::function([caption](QWidget* box) { Click(box, QLatin1String(caption)); });
+        };
+        const auto key = [](Qt::Key pressed) {
+            return std::function([pressed](QWidget* box) { QTest::keyClick(box, pressed); });
+        };
+        QTest::newRow("Save") << click("Save") << Dialogs::UnsavedEdits::Save;
+        QTest::newRow("Discard") << click("Discard") << Dialogs::UnsavedEdits::Discard;
+        QTest::newRow("Cancel") << click("Cancel") << Dialogs::UnsavedEdits::Cancel;
+        QTest::newRow("Enter saves") << key(Qt::Key_Return) << Dialogs::UnsavedEdits::Save;
+        QTest::newRow("Esc cancels") << key(Qt::Key_Escape) << Dialogs::UnsavedEdits::Cancel;
+    }
+    void theUnsavedEditsQuestionAnswersByItsButtons()
+    {
+        QFETCH(std::function<void(QWidget*)>, answer);
+        QFETCH(Dialogs::UnsavedEdits, expected);
+        QWidget window;
+        window.show();
+        QtDialogs dialogs;
+        QString fault = QStringLiteral("the box did not open");
+        const QString text = LongPathMessage();
+        WhenOpen([&](QWidget* box) {
+            fault = Fault(box, text);
+            answer(box);
+        });
+        QCOMPARE(dialogs.askAboutUnsavedEdits(&window, text), expected);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 };
 
 QTEST_MAIN(DialogsTest)

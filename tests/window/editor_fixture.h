@@ -45,12 +45,24 @@ public:
         return answer;
     }
 
+    UnsavedEdits askAboutUnsavedEdits(QWidget*, const QString& text) override
+    {
+        unsavedQuestions.push_back(text);
+        if (unsavedAnswers.empty())
+            return UnsavedEdits::Cancel;
+        const UnsavedEdits answer = unsavedAnswers.front();
+        unsavedAnswers.pop_front();
+        return answer;
+    }
+
     std::deque<std::optional<QString>> answers;  // nullopt: the user cancels
     QStringList askedFolders;
     QString askedFilter;
     QStringList messages;
     std::deque<bool> confirmations;  // answers to questions; none left: the user cancels
     QStringList questions;
+    std::deque<UnsavedEdits> unsavedAnswers;  // none left: the user cancels
+    QStringList unsavedQuestions;
 };
 
 // City positions of TestSave, and the turn and year it holds.

@@ -7,12 +7,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 class WindowControlsTest : public QObject {
     Q_OBJECT
@@ -21,7 +23,7 @@ private slots:
     void startsWithNothingLoaded()
     {
         Editor editor;
-        QCOMPARE(editor.window.windowTitle(), QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
+        QCOMPARE(editor.window.windowHandle()->title(), QStringLiteral("Orbantis 3 Savegame Editor Beta v0.30"));
         const auto* notebook = editor.find<QTabWidget>(QStringLiteral("TabbedNotebook1"));
         QCOMPARE(notebook->count(), 3);
         QCOMPARE(notebook->tabText(0), QStringLiteral("Advances"));
@@ -195,6 +197,36 @@ private slots:
             visited << (focus ? focus->objectName() : QString());
         }
         QCOMPARE(visited, expected);
+    }
+
+    // A screen reader meets a list of names, not a table of cells.
+    void cityListIsAListOfNamesToAssistiveTechnology()
+    {
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
+        auto* view = editor.find<QAbstractItemView>(QStringLiteral("lbCities"));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Cities"));
+        QCOMPARE(list->childCount(), 2);
+
+        QStringList names;
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* item = list->child(row);
+            QVERIFY(item);
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(item->parent(), list);
+            QCOMPARE(list->indexOfChild(item), row);
+            QCOMPARE(item->state().selected, row == 0);
+            names << item->text(QAccessible::Name);
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Rome"), QStringLiteral("Troy")}));
+        QCOMPARE(list->child(1), list->child(1));  // one interface per row, however often asked
+        QVERIFY(!list->child(2));
+
+        const QRect troy = list->child(1)->rect();
+        QCOMPARE(list->childAt(troy.center().x(), troy.center().y()), list->child(1));
     }
 };
 

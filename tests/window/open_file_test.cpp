@@ -1,0 +1,172 @@
+// Opening a save from outside the dialog: the command line, a drop, and the desktop's keys.
+#include "editor_fixture.h"
+#include "start_up.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+#include <functional>
+
+class OpenFileTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QString settingsFile(const Editor& editor) { return editor.path(QStringLiteral("config/o3edit/savedir.ini")); }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void drop(Editor& editor, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPointF where(360, 300);
+        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&editor.window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&editor.window, &dropped);
+        QCoreApplication::processEvents();  // the Load runs once the drop is over
+    }
+
+    static bool nothingLoaded(const Editor& editor)
+    {
+        return editor.text(QStringLiteral("lblFileName")) == QStringLiteral("File Name: ") &&
+               !editor.find<QPushButton>(QStringLiteral("btnSave"))->isEnabled();
+    }
+
+private slots:
+    // o3edit FILE loads as a file chosen in the dialog does, the settings file included.
+    void theCommandLineLoadsTheSave_data()
+    {
+        QTest::addColumn<std::function<QString(Editor&)>>("prepare");
+        QTest::addColumn<QString>("reason");  // empty: loads
+        QTest::newRow("good") << std::function([](Editor& e) {
+            return e.writeSave(QStringLiteral("game.sav"), TestSave());
+        }) << "";
+        QTest::newRow("missing")
+            << std::function([](Editor& e) { return e.path(QStringLiteral("missing.sav")); }) << "File not found";
+        QTest::newRow("damaged") << std::function([](Editor& e) {
+            return e.writeSave(QStringLiteral("short.sav"), RandomBytes(500, 1));
+        }) << "outside the file's 500 bytes";
+    }
+    void theCommandLineLoadsTheSave()
+    {
+        QFETCH(std::function<QString(Editor&)>, prepare);
+        QFETCH(QString, reason);
+        Editor editor;
+        const QString path = prepare(editor);
+
+        StartEditor(editor.window, {QStringLiteral("o3edit"), path});
+
+        QVERIFY(editor.window.isVisible());
+        if (reason.isEmpty()) {
+            QCOMPARE(editor.dialogs.messages, QStringList{});
+            QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+            QCOMPARE(editor.text(QStringLiteral("seTurn")), QString::number(kSavedTurn));
+        } else {
+            QCOMPARE(editor.dialogs.messages.size(), 1);
+            QVERIFY2(editor.dialogs.messages[0].contains(reason) && editor.dialogs.messages[0].contains(path),
+                     qPrintable(editor.dialogs.messages[0]));
+            QVERIFY(nothingLoaded(editor));
+        }
+        QCOMPARE(contents(settingsFile(editor)), QFile::encodeName(editor.scratch.path()) + "/\r\n");
+        QCOMPARE(editor.dialogs.askedFolders, QStringList{});
+    }
+
+    void theCommandLineKeepsARememberedFolder()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        QDir().mkpath(editor.path(QStringLiteral("config/o3edit")));
+        WriteFile(settingsFile(editor).toStdString(), {'/', 's', '/', '\r', '\n'});
+
+        StartEditor(editor.window, {QStringLiteral("o3edit"), path});
+
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+        QCOMPARE(contents(settingsFile(editor)), QByteArray("/s/\r\n"));
+    }
+
+    void aRelativePathNamesAFileInTheCurrentFolder()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(editor.scratch.path());
+        StartEditor(editor.window, {QStringLiteral("o3edit"), QStringLiteral("game.sav")});
+        QDir::setCurrent(before);
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+        QCOMPARE(contents(settingsFile(editor)), QFile::encodeName(editor.scratch.path()) + "/\r\n");
+    }
+
+    void aDroppedFileIsLoaded()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        drop(editor, {QUrl::fromLocalFile(path)});
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+        QCOMPARE(editor.dialogs.askedFolders, QStringList{});
+    }
+
+    void aDropThatIsNoOneLocalFileIsRefused_data()
+    {
+        QTest::addColumn<std::function<QList<QUrl>(Editor&)>>("urls");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("two files") << std::function([](Editor& e) {
+            return QList<QUrl>{QUrl::fromLocalFile(e.writeSave(QStringLiteral("a.sav"), TestSave())),
+                               QUrl::fromLocalFile(e.writeSave(QStringLiteral("b.sav"), TestSave()))};
+        }) << "one save file";
+        QTest::newRow("folder") << std::function([](Editor& e) {
+            return QList<QUrl>{QUrl::fromLocalFile(e.scratch.path())};
+        }) << "folder";
+        QTest::newRow("not local") << std::function([](Editor&) {
+            return QList<QUrl>{QUrl(QStringLiteral("https://example.org/game.sav"))};
+        }) << "https://example.org/game.sav";
+    }
+    void aDropThatIsNoOneLocalFileIsRefused()
+    {
+        QFETCH(std::function<QList<QUrl>(Editor&)>, urls);
+        QFETCH(QString, reason);
+        Editor editor;
+        drop(editor, urls(editor));
+        QCOMPARE(editor.dialogs.messages.size(), 1);
+        QVERIFY2(editor.dialogs.messages[0].contains(reason), qPrintable(editor.dialogs.messages[0]));
+        QVERIFY(nothingLoaded(editor));
+    }
+
+    void ctrlOLoadsAndCtrlSSavesOnlyWhenSaveIsEnabled()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        QTest::keyClick(&editor.window, Qt::Key_S, Qt::ControlModifier);  // nothing loaded: nothing to save
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+
+        editor.dialogs.answers.push_back(path);
+        QTest::keyClick(&editor.window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+
+        auto* turn = editor.find<QWidget>(QStringLiteral("seTurn"));
+        turn->setFocus();
+        QTest::keyClick(turn, Qt::Key_Up);
+        QTest::keyClick(turn, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(GetLittleEndian(ReadFile(path.toStdString()), 822, 2), kSavedTurn + 1u);
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+    }
+
+    void ctrlQClosesTheWindow()
+    {
+        Editor editor;
+        QTest::keyClick(&editor.window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!editor.window.isVisible());
+    }
+};
+
+QTEST_MAIN(OpenFileTest)
+#include "open_file_test.moc"

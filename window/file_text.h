@@ -1,0 +1,31 @@
+// Files as the window shows them: paths between the model's bytes and Qt's strings, and an
+// error with the file it names.
+#pragma once
+
+#include "file_error.h"
+
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+inline QString FromPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+inline std::string ToPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The reason, then the file's path on a line of its own.
+inline QString MessageNaming(const QString& reason, const std::string& path)
+{
+    return path.empty() ? reason : reason + QStringLiteral("\n\n") + FromPath(path);
+}
+
+inline QString ErrorMessage(const FileError& error)
+{
+    return MessageNaming(QString::fromStdString(error.what()), error.path());
+}

@@ -1,0 +1,209 @@
+// The window's care for the file it edits: no edit is lost without a question, a file dropped
+// on the window is loaded, the desktop's keys work, and the file is followed while the game
+// writes it.
+#include "tfrm_main.h"
+
+#include "cities.h"
+#include "dialogs.h"
+#include "editor_state.h"
+#include "file_text.h"
+#include "pending_changes.h"
+#include "protect.h"
+#include "save_game.h"
+#include "save_watcher.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QUrl>
+
+namespace {
+
+constexpr int kNoticeGap = 12;  // between the file size and the notice beside it
+
+QString CloseQuestion()
+{
+    return TfrmMain::tr("The edits to this save are not saved yet.\nSave them before closing?\n\n%1");
+}
+
+}  // namespace
+
+void TfrmMain::setUpFileCare()
+{
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &TfrmMain::btnLoadClick);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, [this] {
+        if (btnSave->isEnabled())
+            btnSaveClick();
+    });
+    // Ctrl+Q even where the platform names no key for quitting (QKeySequence::Quit is empty on Windows).
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this, &QWidget::close);
+
+    // A file dropped anywhere on the window is loaded, not typed into a box.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
+
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this, &TfrmMain::commitData);
+
+    saveWatcher_ = new SaveWatcher(this);
+    saveWatcher_->setObjectName(QStringLiteral("saveWatcher"));
+    connect(saveWatcher_, &SaveWatcher::settled, this, &TfrmMain::followDisk);
+    lblDiskNotice = new QLabel(this);
+    lblDiskNotice->setObjectName(QStringLiteral("lblDiskNotice"));
+    QPalette warning = lblDiskNotice->palette();
+    warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
+    lblDiskNotice->setPalette(warning);
+    lblDiskNotice->hide();
+}
+
+bool TfrmMain::settleUnsavedEdits(const QString& question)
+{
+    if (!HasUnsavedEdits(state_))
+        return true;
+    switch (dialogs_.askAboutUnsavedEdits(this, question.arg(FromPath(state_.SavePath)))) {
+    case Dialogs::UnsavedEdits::Save: {
+        const bool saved = saveSavegame();
+        setWindowModified(HasUnsavedEdits(state_));
+        return saved;
+    }
+    case Dialogs::UnsavedEdits::Discard:
+        return true;
+    case Dialogs::UnsavedEdits::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (settleUnsavedEdits(CloseQuestion()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TfrmMain::commitData(QSessionManager& manager)
+{
+    // Without leave to ask, the session ends and nothing is written behind the player's back.
+    if (!HasUnsavedEdits(state_) || !manager.allowsInteraction())
+        return;
+    const bool mayEnd = settleUnsavedEdits(CloseQuestion());
+    manager.release();
+    if (!mayEnd)
+        manager.cancel();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();  // what cannot be loaded is refused on the drop, with the reason
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    QString refusal;
+    if (urls.size() != 1)
+        refusal = tr("Drop one save file at a time.");
+    else if (!urls.constFirst().isLocalFile())
+        refusal = tr("Only a save file on this computer can be loaded.\n\n%1").arg(urls.constFirst().toDisplayString());
+    else if (QFileInfo(urls.constFirst().toLocalFile()).isDir())
+        refusal = tr("This is a folder, not a save file.\n\n%1").arg(urls.constFirst().toLocalFile());
+    // Asked once the drop is over, so that the program the file came from does not wait.
+    QMetaObject::invokeMethod(
+        this,
+        [this, refusal, path = urls.value(0).toLocalFile()] {
+            if (refusal.isEmpty())
+                loadSavegame(path);
+            else
+                dialogs_.showMessage(this, refusal);
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::followLoadedFile()
+{
+    saveWatcher_->watch(FromPath(state_.SavePath));
+    reloadFailureShown_ = false;
+    showDiskNotice({}, {});
+}
+
+// Runs when the file has changed on disk and settled. The editor's own Saves leave the file
+// as the model last wrote it, and so change nothing here.
+void TfrmMain::followDisk()
+{
+    if (state_.SavePath.empty())
+        return;
+    DiskChange change = DiskChange::Changed;
+    try {
+        change = CheckDisk(state_);
+    } catch (const FileError&) {
+        // Unreadable now: the Load below tells why, or Save does when there are edits.
+    }
+    switch (change) {
+    case DiskChange::None:
+        showDiskNotice({}, {});
+        return;
+    case DiskChange::Gone:
+        showDiskNotice(tr("No longer on disk"),
+                       tr("The file was removed or renamed after it was loaded. Save asks before it writes it anew."));
+        return;
+    case DiskChange::Changed:
+        break;
+    }
+    if (HasUnsavedEdits(state_)) {
+        showDiskNotice(tr("Changed on disk"), tr("The game or another program changed this file after it was "
+                                                 "loaded. Your edits are kept; Save asks before it overwrites the "
+                                                 "newer file."));
+        return;
+    }
+    reloadSavegame();
+}
+
+void TfrmMain::reloadSavegame()
+{
+    const std::int32_t shownCity = state_.CityIdx;
+    const std::string path = state_.SavePath;  // not a reference into the state the Load replaces
+    QString failure;
+    try {
+        LoadSaveGame(state_, path);
+    } catch (const FileError& error) {
+        failure = ErrorMessage(error);
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (!failure.isEmpty()) {
+        showDiskNotice(tr("Changed on disk"), tr("The file changed on disk and cannot be loaded again:\n%1\n"
+                                                 "The save loaded before stays loaded.")
+                                                  .arg(failure));
+        if (!reloadFailureShown_)
+            dialogs_.showMessage(this, tr("This save changed on disk and cannot be loaded again; the save loaded "
+                                          "before stays loaded.\n\n%1")
+                                           .arg(failure));
+        reloadFailureShown_ = true;
+        return;
+    }
+    if (shownCity >= 0 && static_cast<std::size_t>(shownCity) < CityCount(state_))
+        state_.CityIdx = shownCity;  // the player follows the same city from save to save
+    followLoadedFile();
+    runHandler([this] { showLoadedFile(); });
+}
+
+void TfrmMain::showDiskNotice(const QString& text, const QString& detail)
+{
+    lblDiskNotice->setText(text);
+    lblDiskNotice->setToolTip(detail);
+    lblDiskNotice->adjustSize();
+    lblDiskNotice->move(lblFilesize->geometry().right() + kNoticeGap, lblFilesize->y());
+    lblDiskNotice->setVisible(!text.isEmpty());
+}

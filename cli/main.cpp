@@ -1,6 +1,7 @@
 // o3save: inspect and edit Orbantis 3 saves from the command line and from scripts, through
 // the same model as the window.
 #include "advances.h"
+#include "backups_command.h"
 #include "command_line.h"
 #include "file_error.h"
 #include "save_game.h"
@@ -20,6 +21,9 @@ constexpr const char* kUsage =
     "       o3save set FILE [--turn N | --reset-date] [--grant A,...] [--withdraw A,...] [--player N]\n"
     "                       [--city K --FIELD V ...] [--dry-run] [--output PATH] [--no-backup]\n"
     "       o3save advances\n"
+    "       o3save backups FILE [--json]\n"
+    "       o3save restore FILE [BACKUP]\n"
+    "       o3save --version\n"
     "Run o3save --help, or o3save COMMAND --help, for more.\n";
 
 void ReportFailure(const FileError& error)
@@ -80,6 +84,7 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Inspect and edit Orbantis 3 saves.", "o3save"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "o3save " O3_VERSION, "Print the version and exit");
 
     CLI::App* info = app.add_subcommand("info", "Show what saves hold: size, turn, date, advances and cities");
     std::vector<std::string> files;
@@ -124,10 +129,30 @@ int main(int argc, char* argv[])
 
     CLI::App* advances = app.add_subcommand("advances", "List the 82 advances with their numbers and ages");
 
+    CLI::App* backups = app.add_subcommand("backups", "List the backups of a save, newest first");
+    std::string backupsOf;
+    bool backupsJson = false;
+    backups->add_option("FILE", backupsOf, "The save whose backups to list")->required();
+    backups->add_flag("--json", backupsJson, "One JSON document");
+
+    CLI::App* restore = app.add_subcommand("restore", "Put a backup back as the save, after backing up the save");
+    std::string restoreTo;
+    std::string restoreFrom;
+    restore->add_option("FILE", restoreTo, "The save to restore")->required();
+    restore->add_option("BACKUP", restoreFrom, "The backup: a path, or a name in the backup folder (default: the newest)");
+
     try {
         app.parse(argc, argv);
         if (*info)
             return Info(files, json, infoPlayer);
+        if (*backups) {
+            ListBackups(backupsOf, backupsJson, std::cout);
+            return kExitOk;
+        }
+        if (*restore) {
+            RunRestore(restoreTo, restoreFrom, std::cout);
+            return kExitOk;
+        }
         if (*advances) {
             std::cout << AdvanceListText();
             return kExitOk;

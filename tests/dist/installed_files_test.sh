@@ -2,10 +2,12 @@
 # Checks an installed o3edit below PREFIX: every file is where desktops, man and bash-completion
 # look for it; the desktop entry and the AppStream entry validate without an error or a warning;
 # the icons are PNGs of their sizes; the manual pages render without a warning.
-# Usage: installed_files_test.sh PREFIX COMPLETIONS_DIR (relative to PREFIX)
+# o3save there tells its version.
+# Usage: installed_files_test.sh PREFIX COMPLETIONS_DIR (relative to PREFIX) VERSION
 set -uo pipefail
 prefix=$1
 completions=$2
+version=$3
 failures=0
 fail()
 {
@@ -46,4 +48,6 @@ done
 for command in backups restore; do
     man -l "$prefix/share/man/man1/o3save.1.gz" 2>/dev/null | grep -qE "^ +$command FILE" || fail "man o3save has no $command"
 done
+report=$("$prefix/bin/o3save" --version 2>&1)
+[[ $report == "o3save $version" ]] || fail "o3save --version: $report"
 exit $((failures > 0))

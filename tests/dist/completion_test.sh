@@ -62,6 +62,7 @@ expect_only "o3save restore rome.sav ro" roma.sav rome.sav
 expect_only "o3save set rome.sav --grant Iron" "Iron Working"
 expect_only "o3save set rome.sav --grant theory" "Theory of Gravity"
 expect_only "o3save set rome.sav --grant Theory\\ of\\ G" "Theory of Gravity"
+expect_only "o3save set rome.sav --grant \"Theory" "Theory of Gravity"
 expect_only "o3save set rome.sav --withdraw 2,Bronze\\ W" "2,Bronze Working"
 expect_only "o3save set rome.sav --grant 8" 8 80 81 82
 expect "o3save set rome.sav --grant " all "Bronze Working" "Integrated Defense"

@@ -1,6 +1,7 @@
 // o3save: inspect and edit Orbantis 3 saves from the command line and from scripts, through
 // the same model as the window.
 #include "advances.h"
+#include "backups_command.h"
 #include "calendar.h"
 #include "command_line.h"
 #include "file_error.h"
@@ -25,6 +26,9 @@ constexpr const char* kUsage =
     "       o3save set FILE [--turn N | --reset-date] [--grant A,...] [--withdraw A,...] [--player N]\n"
     "                       [--city K --FIELD V ...] [--dry-run] [--output PATH] [--no-backup]\n"
     "       o3save advances\n"
+    "       o3save backups FILE [--json]\n"
+    "       o3save restore FILE [BACKUP]\n"
+    "       o3save --version\n"
     "Run o3save --help, or o3save COMMAND --help, for more.\n";
 
 // Standard output is buffered: what was printed before the failure goes out before its message.
@@ -88,6 +92,7 @@ int Run(int argc, char* argv[], std::ostream& out)
 {
     CLI::App app{"Inspect and edit Orbantis 3 saves.", "o3save"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "o3save " O3_VERSION, "Print the version and exit");
 
     // Numbers are taken as text and read as plain decimal here, not by CLI11, which would take
     // "0x10" as hexadecimal and "010" as octal.
@@ -132,10 +137,30 @@ int Run(int argc, char* argv[], std::ostream& out)
 
     CLI::App* advances = app.add_subcommand("advances", "List the 82 advances with their numbers and ages");
 
+    CLI::App* backups = app.add_subcommand("backups", "List the backups of a save, newest first");
+    std::string backupsOf;
+    bool backupsJson = false;
+    backups->add_option("FILE", backupsOf, "The save whose backups to list")->required();
+    backups->add_flag("--json", backupsJson, "One JSON document");
+
+    CLI::App* restore = app.add_subcommand("restore", "Put a backup back as the save, after backing up the save");
+    std::string restoreTo;
+    std::string restoreFrom;
+    restore->add_option("FILE", restoreTo, "The save to restore")->required();
+    restore->add_option("BACKUP", restoreFrom, "The backup: a path, or a name in the backup folder (default: the newest)");
+
     try {
         app.parse(argc, argv);
         if (*info)
             return Info(files, json, ParseInRange(infoPlayer, "--player", 0, kLastPlayer), out);
+        if (*backups) {
+            ListBackups(backupsOf, backupsJson, out);
+            return kExitOk;
+        }
+        if (*restore) {
+            RunRestore(restoreTo, restoreFrom, out);
+            return kExitOk;
+        }
         if (*advances) {
             out << AdvanceListText();
             return kExitOk;

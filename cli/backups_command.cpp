@@ -1,0 +1,154 @@
+#include "backups_command.h"
+
+#include "calendar.h"
+#include "file_error.h"
+#include "protect.h"
+#include "restore.h"
+#include "save_game.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <iomanip>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BackupInfo {
+    std::string path;
+    std::string name;
+    std::string time;  // "2026-12-15T05:50:12.345Z"
+    std::optional<std::uintmax_t> size;
+    bool loads = false;
+    std::int32_t turn = 0;  // as loaded
+    std::int32_t year = 0;
+    std::string error;  // why it does not load
+};
+
+// A backup's name ends in "<prefix>.2026-12-15T05-50-12.345Z" (and "-n" when that time was
+// taken): the time with the colons a file name avoids put back.
+std::string TimeOf(const std::string& name, const std::string& prefix)
+{
+    std::string time = name.substr(std::min(name.size(), prefix.size() + 1), 24);
+    if (time.size() == 24)
+        time[13] = time[16] = ':';
+    return time;
+}
+
+std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& folder)
+{
+    const std::string prefix = BackupPrefix(file);
+    const std::vector<std::string> paths = BackupsOf(folder, file);
+    std::vector<BackupInfo> backups;
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        BackupInfo info;
+        info.path = *path;
+        info.name = fs::path(*path).filename().string();
+        info.time = TimeOf(info.name, prefix);
+        std::error_code error;
+        if (const std::uintmax_t size = fs::file_size(*path, error); !error)
+            info.size = size;
+        try {
+            EditorState state;
+            LoadSaveGame(state, *path, Access::ReadOnly);
+            info.loads = true;
+            info.turn = state.LoadedTurn;
+            info.year = state.LoadedYear;
+        } catch (const FileError& failure) {
+            info.error = failure.what();
+        }
+        backups.push_back(std::move(info));
+    }
+    return backups;
+}
+
+void PrintJson(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,
+               std::ostream& out)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const BackupInfo& backup : backups) {
+        nlohmann::ordered_json entry{{"backup", backup.path}, {"name", backup.name}, {"time", backup.time}};
+        entry["size"] = backup.size ? nlohmann::ordered_json(*backup.size) : nlohmann::ordered_json();
+        if (backup.loads) {
+            entry["turn"] = backup.turn;
+            entry["year"] = backup.year;
+            entry["date"] = FormatDate(backup.year);
+        } else {
+            entry["error"] = backup.error;
+        }
+        list.push_back(std::move(entry));
+    }
+    const nlohmann::ordered_json document{{"file", file}, {"folder", folder}, {"backups", std::move(list)}};
+    out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+void PrintText(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,
+               std::ostream& out)
+{
+    if (backups.empty()) {
+        out << "No backups of " << file << " in " << folder << '\n';
+        return;
+    }
+    out << "Backups of " << file << " in " << folder << ", newest first:\n";
+    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6)
+        << "turn" << "  " << std::left << std::setw(11) << "date" << "backup\n";
+    for (const BackupInfo& backup : backups) {
+        std::string time = backup.time;
+        if (time.size() == 24) {
+            time[10] = ' ';
+            time.pop_back();
+        }
+        out << std::left << std::setw(25) << time << std::right << std::setw(10)
+            << (backup.size ? std::to_string(*backup.size) : "?") << std::setw(6)
+            << (backup.loads ? std::to_string(backup.turn) : "-") << "  " << std::left << std::setw(11)
+            << (backup.loads ? FormatDate(backup.year) : "-") << backup.name;
+        if (!backup.loads)
+            out << "  (does not load: " << backup.error << ")";
+        out << '\n';
+    }
+    out << std::right;
+}
+
+// A backup named without a folder is looked for in the backup folder.
+std::string BackupPath(const std::string& file, const std::string& backup, const std::string& folder)
+{
+    if (backup.empty()) {
+        const std::vector<std::string> backups = BackupsOf(folder, file);
+        if (backups.empty())
+            throw FileError("There is no backup of this save in " + folder, file);
+        return backups.back();
+    }
+    if (backup.find('/') == std::string::npos)
+        return (fs::path(folder) / backup).string();
+    return backup;
+}
+
+}  // namespace
+
+void ListBackups(const std::string& file, bool json, std::ostream& out)
+{
+    const std::string folder = DefaultBackupFolder();
+    const std::vector<BackupInfo> backups = NewestFirst(file, folder);
+    if (json)
+        PrintJson(file, folder, backups, out);
+    else
+        PrintText(file, folder, backups, out);
+}
+
+void RunRestore(const std::string& file, const std::string& backup, std::ostream& out)
+{
+    const std::string folder = DefaultBackupFolder();
+    const std::string path = BackupPath(file, backup, folder);
+    const SaveResult result = RestoreBackup(path, file, folder);
+    if (result.outcome == SaveOutcome::NothingToWrite) {
+        out << "nothing written: " << file << " already holds " << path << '\n';
+        return;
+    }
+    if (!result.backup.empty())
+        out << "backup: " << result.backup << '\n';
+    out << "restored " << path << " as " << file << '\n';
+}

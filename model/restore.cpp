@@ -1,0 +1,23 @@
+#include "restore.h"
+
+#include "file_error.h"
+#include "protect.h"
+#include "save_image.h"
+
+#include <algorithm>
+
+SaveResult RestoreBackup(const std::string& backupPath, const std::string& savePath, const std::string& backupFolder)
+{
+    const std::vector<std::string> backups = BackupsOf(backupFolder, savePath);
+    if (std::none_of(backups.begin(), backups.end(), [&](const std::string& backup) { return SameFile(backup, backupPath); }))
+        throw FileError("This is not one of the backups of " + savePath + " in " + backupFolder, backupPath);
+
+    EditorState state;
+    LoadSaveGame(state, backupPath, Access::ReadOnly);
+    SaveAs(state, savePath);
+    // The save counts as holding the backup's bytes, so that a file that already does is left
+    // alone and any other content is a change on disk, which is backed up before it is replaced.
+    state.DiskStamp = {static_cast<std::int64_t>(state.SaveBuf.size()), 0, ContentHash(state.SaveBuf)};
+    // Whatever the save holds now, a restore means to replace it: it is backed up first.
+    return StoreSaveGame(state, backupFolder, [](DiskChange) { return true; });
+}

@@ -1,0 +1,192 @@
+// End-to-end runs of o3save backups and o3save restore: saves changed with o3save set, their
+// backups listed and put back.
+#include "protect.h"
+#include "run_o3save.h"
+#include "save_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace {
+
+// 3000 bytes: turn and year at 822 and 826, an advance table of count 2 at 1058, no city.
+Bytes SaveAtTurn(std::uint32_t turn, std::uint32_t year)
+{
+    Bytes save = RandomBytes(3000, 23);
+    PutLittleEndian(save, 822, turn, 2);
+    PutLittleEndian(save, 826, year, 2);
+    PutLittleEndian(save, 1058, 2, 4);
+    return save;
+}
+
+// The save as o3save set --turn leaves it: turn 141 is 260 A.D., turn 142 is 270 A.D.
+const Bytes kTurn140 = SaveAtTurn(140, 250);
+const Bytes kTurn141 = SaveAtTurn(141, 260);
+const Bytes kTurn142 = SaveAtTurn(142, 270);
+
+// A save written at turn 140 and changed by two runs of set, so that it has two backups: the
+// older holds turn 140, the newer turn 141; the save holds turn 142.
+class O3saveBackups : public testing::Test {
+protected:
+    ScratchFolder folder;
+    std::string save = folder.file("game.sav");
+
+    void SetUp() override
+    {
+        WriteFile(save, kTurn140);
+        for (const char* turn : {"141", "142"})
+            ASSERT_EQ(run({"set", save, "--turn", turn}).status, 0);
+        ASSERT_TRUE(ReadFile(save) == kTurn142);
+        ASSERT_EQ(backups().size(), 2u);
+    }
+
+    O3saveRun run(std::vector<std::string> arguments)
+    {
+        return RunO3save(arguments, folder.file("data"), folder.path().string());
+    }
+    std::string backupFolder() const { return folder.file("data/o3edit/backups"); }
+    // The backups of the save, oldest first.
+    std::vector<std::string> backups() const { return BackupsOf(backupFolder(), save); }
+};
+
+TEST_F(O3saveBackups, ListsEveryBackupNewestFirstWithItsTurnOrWhyItDoesNotLoad)
+{
+    const std::string broken = backupFolder() + "/" + BackupPrefix(save) + ".2999-01-01T00-00-00.000Z";
+    WriteFile(broken, Bytes(10, 0));
+    const std::vector<std::string> oldestFirst = backups();
+
+    const O3saveRun list = run({"backups", save, "--json"});
+
+    ASSERT_EQ(list.status, 0) << list.err;
+    const auto report = nlohmann::json::parse(list.out);
+    EXPECT_EQ(report["file"], save);
+    EXPECT_EQ(report["folder"], backupFolder());
+    const auto& listed = report["backups"];
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0]["backup"], broken);
+    EXPECT_EQ(listed[0]["time"], "2999-01-01T00:00:00.000Z");
+    EXPECT_EQ(listed[0]["size"], 10);
+    EXPECT_FALSE(listed[0]["error"].get<std::string>().empty());
+    EXPECT_FALSE(listed[0].contains("turn"));
+    EXPECT_EQ(listed[1]["backup"], oldestFirst[1]);
+    EXPECT_EQ(listed[1]["turn"], 141);
+    EXPECT_EQ(listed[1]["date"], "260 A.D.");
+    EXPECT_EQ(listed[1]["size"], 3000);
+    EXPECT_EQ(listed[2]["backup"], oldestFirst[0]);
+    EXPECT_EQ(listed[2]["turn"], 140);
+    EXPECT_EQ(listed[2]["date"], "250 A.D.");
+
+    const O3saveRun text = run({"backups", save});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto at = [&](const std::string& path) { return text.out.find(std::filesystem::path(path).filename().string()); };
+    EXPECT_LT(at(broken), at(oldestFirst[1])) << text.out;
+    EXPECT_LT(at(oldestFirst[1]), at(oldestFirst[0])) << text.out;
+    EXPECT_NE(at(oldestFirst[0]), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("does not load"), std::string::npos) << text.out;
+}
+
+TEST_F(O3saveBackups, RestoresTheNewestAfterBackingUpTheSave)
+{
+    const O3saveRun restore = run({"restore", save});
+
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn141);
+    const std::vector<std::string> after = backups();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(ReadFile(after.back()) == kTurn142) << "the save as it was before the restore";
+    EXPECT_NE(restore.out.find("backup: " + after.back()), std::string::npos) << restore.out;
+}
+
+// BACKUP as its name in the backup folder, or as a path.
+class O3saveRestoresNamed : public O3saveBackups, public testing::WithParamInterface<bool> {};
+
+TEST_P(O3saveRestoresNamed, Backup)
+{
+    const std::string oldest = backups().front();
+    const std::string named = GetParam() ? oldest : std::filesystem::path(oldest).filename().string();
+
+    const O3saveRun restore = run({"restore", save, named});
+
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn140);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, O3saveRestoresNamed, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "ByPath" : "ByName"; });
+
+TEST_F(O3saveBackups, ARestoreIsUndoneByTheNextAndRepeatingOneWritesNothing)
+{
+    const std::string oldest = backups().front();
+    ASSERT_EQ(run({"restore", save, oldest}).status, 0);
+    ASSERT_TRUE(ReadFile(save) == kTurn140);
+
+    const O3saveRun again = run({"restore", save, oldest});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("nothing written"), std::string::npos) << again.out;
+    EXPECT_EQ(backups().size(), 3u) << "no backup of a save that already holds the backup";
+
+    const O3saveRun undo = run({"restore", save});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn142);
+}
+
+TEST_F(O3saveBackups, RestoresASaveThatIsGone)
+{
+    std::filesystem::remove(save);
+    const O3saveRun restore = run({"restore", save});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn141);
+}
+
+struct Refused {
+    const char* name;
+    std::function<std::string(const std::string& save, ScratchFolder& folder)> backup;  // made in the test
+    const char* message;
+};
+
+class O3saveRefusesToRestore : public O3saveBackups, public testing::WithParamInterface<Refused> {};
+
+TEST_P(O3saveRefusesToRestore, AndChangesNothing)
+{
+    const std::string backup = GetParam().backup(save, folder);
+    const std::vector<std::string> before = backups();
+
+    const O3saveRun restore = run({"restore", save, backup});
+
+    EXPECT_EQ(restore.status, 1) << restore.out;
+    EXPECT_NE(restore.err.find("o3save: " + backup + ": "), std::string::npos) << restore.err;
+    EXPECT_NE(restore.err.find(GetParam().message), std::string::npos) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn142);
+    EXPECT_EQ(backups(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restore, O3saveRefusesToRestore,
+    testing::Values(
+        Refused{"AnotherSavesBackup",
+                [](const std::string&, ScratchFolder& folder) {
+                    const std::string other = folder.file("other.sav");
+                    WriteFile(other, kTurn140);
+                    RunO3save({"set", other, "--turn", "1"}, folder.file("data"), folder.path().string());
+                    return BackupsOf(folder.file("data/o3edit/backups"), other).at(0);
+                },
+                "not one of the backups of"},
+        Refused{"ACopyOutsideTheBackupFolder",
+                [](const std::string& save, ScratchFolder& folder) {
+                    const std::string copy = folder.file(std::filesystem::path(BackupsOf(folder.file("data/o3edit/backups"), save).at(0)).filename().string());
+                    WriteFile(copy, kTurn140);
+                    return copy;
+                },
+                "not one of the backups of"},
+        Refused{"ABackupThatDoesNotLoad",
+                [](const std::string& save, ScratchFolder& folder) {
+                    const std::string broken = folder.file("data/o3edit/backups/" + BackupPrefix(save) + ".2999-01-01T00-00-00.000Z");
+                    WriteFile(broken, Bytes(10, 0));
+                    return broken;
+                },
+                ""}),
+    [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+}  // namespace

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -47,6 +48,7 @@ struct Editor {
         size = window->findChild<QLabel*>(QStringLiteral("lblFilesize"));
         cities = window->findChild<QAbstractItemView*>(QStringLiteral("lbCities"));
         Require(load && size && cities, "the window's controls");
+        canvas = QImage(cities->size(), QImage::Format_ARGB32_Premultiplied);
     }
 
     int argc = 1;
@@ -59,6 +61,7 @@ struct Editor {
     QPushButton* load = nullptr;
     QLabel* size = nullptr;
     QAbstractItemView* cities = nullptr;
+    QImage canvas;  // the city list is painted into it, one image for every input
 };
 
 Editor& TheEditor()
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ImageBytes shownBefore = editor.state.SaveBuf;
 
     editor.load->click();
-    editor.cities->grab();
+    editor.cities->render(&editor.canvas);
 
     // The same bytes load or fail alike, so a failed Load is one that left other bytes shown.
     if (editor.state.SaveBuf != ImageBytes(data, data + size) || editor.state.SavePath != input) {

@@ -42,7 +42,7 @@ struct SoakOptions {
     std::chrono::seconds duration{0};               // and at most this long, 0: no limit
     unsigned seed = 1;
     long warmUp = 30;                               // cycles before the baseline is taken
-    std::int64_t heapSlack = 64 * 1024;             // bytes the heap may vary by after the warm-up
+    std::int64_t heapSlack = 4096;                  // bytes the heap may vary by after the warm-up
 };
 
 struct SoakFigures {

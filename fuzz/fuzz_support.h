@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,19 +24,28 @@ inline void Require(bool condition, const char* what)
 }
 
 // One scratch folder for the process, in memory where the system has a tmpfs ($O3_FUZZ_TMP, else
-// /dev/shm, else /tmp).
+// /dev/shm, else /tmp); removed when the process ends normally.
 inline const std::string& ScratchFolder()
 {
-    static const std::string folder = [] {
-        const char* chosen = std::getenv("O3_FUZZ_TMP");
-        std::string pattern = std::string(chosen ? chosen : "/dev/shm") + "/o3edit-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            pattern = "/tmp/o3edit-fuzz-XXXXXX";
-            Require(mkdtemp(pattern.data()) != nullptr, "a scratch folder");
+    struct Folder {
+        Folder()
+        {
+            const char* chosen = std::getenv("O3_FUZZ_TMP");
+            path = std::string(chosen ? chosen : "/dev/shm") + "/o3edit-fuzz-XXXXXX";
+            if (!mkdtemp(path.data())) {
+                path = "/tmp/o3edit-fuzz-XXXXXX";
+                Require(mkdtemp(path.data()) != nullptr, "a scratch folder");
+            }
         }
-        return pattern;
-    }();
-    return folder;
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::string path;
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void WriteWhole(const std::string& path, const std::uint8_t* data, std::size_t size)

@@ -21,7 +21,9 @@
 
 void RegisterModelBenchmarks();
 void RegisterWindowBenchmarks();
+void RegisterCliBenchmarks();
 double PeakRssOfWindowLoadMiB(const std::string& path);
+double PeakRssOfCliInfoJsonMiB(const std::string& path);
 
 extern char** environ;
 
@@ -44,6 +46,7 @@ constexpr Ratio kRatios[] = {
     {"store_rename_and_folder_sync", "write_fsync_rename_fsync_folder", "write_and_fsync"},
     {"window_load_1000", "window_load_1000", "model_load_1000"},
     {"window_load_1m", "window_load_1m", "model_load_1m"},
+    {"cli_info_json_1m", "cli_info_json_1m", "model_load_1m"},
 };
 
 // Keeps the console output and remembers each benchmark's real time per iteration: the median
@@ -109,6 +112,7 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     RegisterModelBenchmarks();
     RegisterWindowBenchmarks();
+    RegisterCliBenchmarks();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -124,9 +128,13 @@ int main(int argc, char* argv[])
         std::printf("%-30s %14.0f %14.0f %8.2f\n", ratio.name, benchmark->second, baseline->second, value);
         json << "  \"" << ratio.name << "\": " << value << ",\n";
     }
-    const double peakRss = PeakRssInChild(argv[0], WriteBenchFile("rss-1m.sav", SoundHeaderThenTagsImage()));
+    const std::string million = WriteBenchFile("rss-1m.sav", SoundHeaderThenTagsImage());
+    const double peakRss = PeakRssInChild(argv[0], million);
     std::printf("%-30s %14.1f MiB\n", "window_peak_rss_mib_1m", peakRss);
-    json << "  \"window_peak_rss_mib_1m\": " << peakRss << "\n}\n";
+    json << "  \"window_peak_rss_mib_1m\": " << peakRss << ",\n";
+    const double cliPeakRss = PeakRssOfCliInfoJsonMiB(million);
+    std::printf("%-30s %14.1f MiB\n", "cli_peak_rss_mib_1m", cliPeakRss);
+    json << "  \"cli_peak_rss_mib_1m\": " << cliPeakRss << "\n}\n";
     benchmark::Shutdown();
     return json.good() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <optional>
 
 namespace {
@@ -17,20 +18,24 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
+// Plain decimal: an optional sign and digits, nothing else (no "0x", no octal, no "+-5").
+// Values past the range of long long come back as its ends, for the callers' range checks.
 std::optional<long long> ParseDecimal(std::string_view text)
 {
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const char* start = text.data() + (!text.empty() && text.front() == '+' ? 1 : 0);
-    const auto [stop, error] = std::from_chars(start, end, value);
-    if (text.empty() || error != std::errc() || stop != end)
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = !text.empty() && (text.front() == '+' || negative) ? text.substr(1) : text;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
+    long long value = 0;
+    const char* start = negative ? text.data() : digits.data();
+    if (std::from_chars(start, text.data() + text.size(), value).ec == std::errc::result_out_of_range)
+        return negative ? LLONG_MIN : LLONG_MAX;
     return value;
 }
 
 }  // namespace
 
-std::vector<int> AdvanceNumbers(const std::vector<std::string>& names)
+std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std::string& what)
 {
     std::vector<int> numbers;
     for (const std::string& name : names) {
@@ -41,14 +46,14 @@ std::vector<int> AdvanceNumbers(const std::vector<std::string>& names)
         }
         if (const auto number = ParseDecimal(name)) {
             if (*number < 1 || *number > kAdvanceCount)
-                throw UsageError("there is no advance number " + name + " (advances are 1 to 82)");
+                throw UsageError(what + ": there is no advance number " + name + " (advances are 1 to 82)");
             numbers.push_back(static_cast<int>(*number));
             continue;
         }
         const auto found = std::find_if(kAdvanceNames.begin(), kAdvanceNames.end(),
                                         [&](std::string_view caption) { return SameIgnoringCase(caption, name); });
         if (found == kAdvanceNames.end())
-            throw UsageError("there is no advance called \"" + name + "\" (o3save advances lists them)");
+            throw UsageError(what + ": there is no advance called \"" + name + "\" (o3save advances lists them)");
         numbers.push_back(static_cast<int>(found - kAdvanceNames.begin()) + 1);
     }
     return numbers;
@@ -71,6 +76,14 @@ std::int32_t ParseInt32(const std::string& text, const std::string& what)
     if (*value < INT32_MIN || *value > INT32_MAX)
         throw UsageError(what + ": " + text + " is outside the 32-bit range (-2147483648 to 2147483647)");
     return static_cast<std::int32_t>(*value);
+}
+
+int ParseInRange(const std::string& text, const std::string& what, int lowest, int highest)
+{
+    const std::int32_t value = ParseInt32(text, what);
+    if (value < lowest || value > highest)
+        throw UsageError(what + ": " + text + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
+    return value;
 }
 
 std::size_t CityByIndexOrName(const EditorState& state, const std::string& city)
@@ -97,22 +110,6 @@ std::size_t CityByIndexOrName(const EditorState& state, const std::string& city)
     return matches.front();
 }
 
-std::string Latin1ToUtf8(std::string_view latin1)
-{
-    std::string utf8;
-    utf8.reserve(latin1.size());
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | byte >> 6));
-            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return utf8;
-}
-
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
 {
     std::string latin1;
@@ -131,7 +128,7 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
     return latin1;
 }
 
-std::size_t CharacterCount(const std::string& utf8)
+std::size_t CharacterCount(std::string_view utf8)
 {
     return static_cast<std::size_t>(
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));

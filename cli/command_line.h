@@ -1,5 +1,5 @@
-// What o3save reads from its command line besides numbers: advances, city fields and cities by
-// name, and city names between the game's one byte a character and the terminal's UTF-8.
+// What o3save reads from its command line: plain decimal numbers, advances, city fields and
+// cities by index or by a name typed in UTF-8.
 #pragma once
 
 #include "cities.h"
@@ -23,24 +23,27 @@ inline constexpr int kExitFileFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // Advance numbers named by "7", "Masonry" (any case) or "all", in the order given.
-// Throws UsageError for a name that is no advance.
-std::vector<int> AdvanceNumbers(const std::vector<std::string>& names);
+// Throws UsageError naming what (the option) for a name that is no advance.
+std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std::string& what);
 
 // The field called key ("food_total"). Throws UsageError for any other key.
 CityField FieldByKey(std::string_view key);
 
-// A 32-bit value written in decimal. Throws UsageError naming what for anything else.
+// A 32-bit value written in plain decimal: an optional sign and digits, leading zeros meaning
+// nothing. Throws UsageError naming what for anything else ("0x10", "+-5", " 5").
 std::int32_t ParseInt32(const std::string& text, const std::string& what);
+
+// The same, and lowest .. highest.
+int ParseInRange(const std::string& text, const std::string& what, int lowest, int highest);
 
 // The city named by its index in the list or by its exact name, when that name is unique.
 // Throws FileError naming the loaded file when there is no such city or the name is shared.
 std::size_t CityByIndexOrName(const EditorState& state, const std::string& city);
 
-// One character per byte, as the game stores names, into UTF-8 and back. ToLatin1 gives
-// nothing for text with a character beyond U+00FF.
-std::string Latin1ToUtf8(std::string_view latin1);
-
 // Characters in utf8, and utf8 followed by spaces up to width characters, for columns of text.
-std::size_t CharacterCount(const std::string& utf8);
+std::size_t CharacterCount(std::string_view utf8);
 std::string PadRight(const std::string& utf8, std::size_t width);
+
+// A name typed in UTF-8 as the game stores it, one byte a character; nothing for text with a
+// character beyond U+00FF.
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8);

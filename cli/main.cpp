@@ -1,19 +1,24 @@
 // o3save: inspect and edit Orbantis 3 saves from the command line and from scripts, through
 // the same model as the window.
 #include "advances.h"
+#include "calendar.h"
 #include "command_line.h"
 #include "file_error.h"
 #include "save_game.h"
 #include "save_report.h"
 #include "set_command.h"
+#include "standard_output.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <map>
 
 namespace {
+
+constexpr int kLastPlayer = 31;  // players are the 32 bits of an advance word
 
 constexpr const char* kUsage =
     "usage: o3save info FILE... [--json] [--player N]\n"
@@ -22,34 +27,41 @@ constexpr const char* kUsage =
     "       o3save advances\n"
     "Run o3save --help, or o3save COMMAND --help, for more.\n";
 
-void ReportFailure(const FileError& error)
+// Standard output is buffered: what was printed before the failure goes out before its message.
+void ReportFailure(const FileError& error, std::ostream& out)
 {
+    out.flush();
     std::cerr << "o3save: " << (error.path().empty() ? "" : error.path() + ": ") << error.what() << '\n';
 }
 
-int Info(const std::vector<std::string>& files, bool json, int player)
+// One report after another as each file is read: several JSON reports go into one array.
+int Info(const std::vector<std::string>& files, bool json, int player, std::ostream& out)
 {
     int status = kExitOk;
-    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+    const bool several = files.size() > 1;
+    std::size_t shown = 0;
     for (const std::string& file : files) {
         EditorState state;
         SelectPlayer(state, player);
         try {
             LoadSaveGame(state, file, Access::ReadOnly);
         } catch (const FileError& error) {
-            ReportFailure(error);
+            ReportFailure(error, out);
             status = kExitFileFailed;
             continue;
         }
-        if (json)
-            reports.push_back(SaveReportJson(state, player));
+        if (!json)
+            WriteSaveReportText(state, player, out);
+        else if (several)
+            WriteSaveReportJson(state, player, "  ", out << (shown == 0 ? "[\n  " : ",\n  "));
         else
-            std::cout << SaveReportText(state, player);
+            WriteSaveReportJson(state, player, "", out);
+        ++shown;
+        if (!out)
+            break;
     }
-    if (json && !reports.empty()) {
-        const auto& document = files.size() == 1 ? reports.front() : reports;
-        std::cout << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    }
+    if (json && shown > 0)
+        out << (several ? "\n]\n" : "\n");
     return status;
 }
 
@@ -72,39 +84,34 @@ std::vector<CityEdit> CityEdits(const CLI::App& set, const CLI::Option* city,
     return edits;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+int Run(int argc, char* argv[], std::ostream& out)
 {
-    // A save past the file-size limit then fails with "Disk full" instead of killing o3save.
-    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Inspect and edit Orbantis 3 saves.", "o3save"};
     app.require_subcommand(1);
 
+    // Numbers are taken as text and read as plain decimal here, not by CLI11, which would take
+    // "0x10" as hexadecimal and "010" as octal.
     CLI::App* info = app.add_subcommand("info", "Show what saves hold: size, turn, date, advances and cities");
     std::vector<std::string> files;
     bool json = false;
-    int infoPlayer = 1;
+    std::string infoPlayer = "1";
     info->add_option("FILE", files, "Save files")->required();
     info->add_flag("--json", json, "One JSON document per file (an array for several)");
-    info->add_option("--player", infoPlayer, "Whose advances: bit N of each advance word (default 1, the window's)")
-        ->check(CLI::Range(0, 31));
+    info->add_option("--player", infoPlayer, "Whose advances: bit N of each advance word, 0..31 (default 1, the window's)");
 
     CLI::App* set = app.add_subcommand("set", "Change a save as the window's Save would");
     SetRequest request;
-    int turn = 0;
+    std::string turn;
+    std::string setPlayer = "1";
     std::vector<std::string> grant;
     std::vector<std::string> withdraw;
     bool noBackup = false;
     set->add_option("FILE", request.file, "The save to change")->required();
-    CLI::Option* turnOption =
-        set->add_option("--turn", turn, "The current turn, 0..539; the year follows from the calendar")
-            ->check(CLI::Range(0, 539));
+    CLI::Option* turnOption = set->add_option("--turn", turn, "The current turn, 0..539; the year follows from the calendar");
     set->add_flag("--reset-date", request.resetDate, "Turn 0, 4000 B.C.")->excludes(turnOption);
     set->add_option("--grant", grant, "Advances the player learns: numbers, captions or all")->delimiter(',');
     set->add_option("--withdraw", withdraw, "Advances the player forgets: numbers, captions or all")->delimiter(',');
-    set->add_option("--player", request.player, "Whose advances: bit N of each advance word (default 1)")
-        ->check(CLI::Range(0, 31));
+    set->add_option("--player", setPlayer, "Whose advances: bit N of each advance word, 0..31 (default 1)");
     std::vector<std::string> cities;
     CLI::Option* cityOption = set->add_option("--city", cities, "The city the following fields change: index or unique name")
                                   ->allow_extra_args(false);
@@ -119,7 +126,8 @@ int main(int argc, char* argv[])
         fieldOptions[option] = static_cast<CityField>(i);
     }
     set->add_flag("--dry-run", request.dryRun, "Print the changes and write nothing");
-    set->add_option("--output", request.output, "Write the changed save to this file and leave FILE alone");
+    CLI::Option* outputOption =
+        set->add_option("--output", request.output, "Write the changed save to this file and leave FILE alone");
     set->add_flag("--no-backup", noBackup, "Make no backup before overwriting");
 
     CLI::App* advances = app.add_subcommand("advances", "List the 82 advances with their numbers and ages");
@@ -127,15 +135,18 @@ int main(int argc, char* argv[])
     try {
         app.parse(argc, argv);
         if (*info)
-            return Info(files, json, infoPlayer);
+            return Info(files, json, ParseInRange(infoPlayer, "--player", 0, kLastPlayer), out);
         if (*advances) {
-            std::cout << AdvanceListText();
+            out << AdvanceListText();
             return kExitOk;
         }
         if (turnOption->count() > 0)
-            request.turn = turn;
-        request.grant = AdvanceNumbers(grant);
-        request.withdraw = AdvanceNumbers(withdraw);
+            request.turn = ParseInRange(turn, "--turn", 0, kLastTurn);
+        request.player = ParseInRange(setPlayer, "--player", 0, kLastPlayer);
+        if (outputOption->count() > 0 && request.output.empty())
+            throw UsageError("--output: the file name is empty");
+        request.grant = AdvanceNumbers(grant, "--grant");
+        request.withdraw = AdvanceNumbers(withdraw, "--withdraw");
         for (const int number : request.grant) {
             if (std::find(request.withdraw.begin(), request.withdraw.end(), number) != request.withdraw.end())
                 throw UsageError("advance " + std::to_string(number) + " is both granted and withdrawn");
@@ -145,18 +156,36 @@ int main(int argc, char* argv[])
         if (!request.turn && !request.resetDate && request.grant.empty() && request.withdraw.empty() &&
             request.cities.empty())
             throw UsageError("nothing to change: give --turn, --reset-date, --grant, --withdraw or --city");
-        RunSet(request, std::cout);
+        RunSet(request, out);
         return kExitOk;
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
-            return app.exit(error);
+            return app.exit(error, out, std::cerr);
         std::cerr << "o3save: " << error.what() << '\n' << kUsage;
         return kExitUsage;
     } catch (const UsageError& error) {
         std::cerr << "o3save: " << error.what() << '\n' << kUsage;
         return kExitUsage;
     } catch (const FileError& error) {
-        ReportFailure(error);
+        ReportFailure(error, out);
         return kExitFileFailed;
     }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // A save past the file-size limit then fails with "Disk full" instead of killing o3save.
+    std::signal(SIGXFSZ, SIG_IGN);
+    StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    const int status = Run(argc, argv, out);
+    out.flush();
+    if (const int failure = standardOutput.failure(); failure != 0) {
+        std::cerr << "o3save: standard output: "
+                  << (failure == EBADF ? "not open for writing" : ErrorText(failure)) << "; the output is incomplete\n";
+        return kExitFileFailed;
+    }
+    return status;
 }

@@ -1,15 +1,18 @@
-// What a loaded save holds, as aligned text for people and as JSON for scripts.
+// What a loaded save holds, as aligned text for people and as JSON for scripts. Both are
+// written as they are produced, a city at a time, and stop at the first failed write.
 #pragma once
 
 #include "editor_state.h"
 
-#include <nlohmann/json.hpp>
-
+#include <ostream>
 #include <string>
+#include <string_view>
 
 // The save in state, loaded with player's bit selected.
-std::string SaveReportText(const EditorState& state, int player);
-nlohmann::ordered_json SaveReportJson(const EditorState& state, int player);
+void WriteSaveReportText(const EditorState& state, int player, std::ostream& out);
+
+// One JSON object; indent goes before each of its lines but the first (for an object in an array).
+void WriteSaveReportJson(const EditorState& state, int player, std::string_view indent, std::ostream& out);
 
 // The 82 advances with their numbers and ages, one a line.
 std::string AdvanceListText();

@@ -2,6 +2,7 @@
 
 #include "advances.h"
 #include "calendar.h"
+#include "city_name_text.h"
 #include "command_line.h"
 #include "file_error.h"
 #include "pending_changes.h"
@@ -76,7 +77,7 @@ std::vector<Change> DescribeChanges(const EditorState& state, int player)
         }
         case FieldKind::City: {
             const auto k = static_cast<std::size_t>(field.number);
-            changes.push_back({"city " + std::to_string(k) + " \"" + Latin1ToUtf8(CityName(state, k)) + "\" " +
+            changes.push_back({"city " + std::to_string(k) + " \"" + ShownName(CityName(state, k)) + "\" " +
                                    std::string(kCityFields[field.field].key),
                                field.offset, std::to_string(field.before), std::to_string(field.after)});
             break;
@@ -115,6 +116,8 @@ void RunSet(const SetRequest& request, std::ostream& out)
     EditDate(state, request);
     EditAdvances(state, request);
     PrintChanges(DescribeChanges(state, request.player), out);
+    if (!out.flush())
+        return;  // the changes could not be shown, so none are made; the caller reports the output
     if (request.dryRun) {
         out << "dry run: nothing written\n";
         return;

@@ -31,5 +31,6 @@ struct SetRequest {
 // Loads the save, applies the request, prints each change (what, offset, old and new value) to
 // out and, unless it is a dry run, writes the save as the window's Save does: after a backup,
 // and only if the file did not change on disk since it was read. Throws FileError naming the
-// file when it cannot read, edit or write it; nothing is written then.
+// file when it cannot read, edit or write it; nothing is written then. Nothing is written either
+// when out fails to take the list of changes.
 void RunSet(const SetRequest& request, std::ostream& out);

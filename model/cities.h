@@ -15,6 +15,10 @@ inline constexpr std::array<std::uint8_t, 5> kCityTag{'C', 'I', 'T', 'Y', 0x94};
 // The name starts this far behind the tag and runs to the next zero byte or the end of the data.
 inline constexpr std::int32_t kCityNameDistance = 8;
 
+// A name can run to the end of a damaged file; no real name is this long, so every face shows
+// at most this many bytes of one and marks the cut.
+inline constexpr std::size_t kShownNameBytes = 256;
+
 // The twelve fields, in the order every pass reads and writes them.
 enum CityField : std::size_t {
     Culture,

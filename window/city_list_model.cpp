@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A name can run to the end of a damaged file; a row shows no more than fits in it anyway.
-constexpr std::size_t kShownNameBytes = 256;
-
-}  // namespace
-
 QString CityRowText(const EditorState& state, std::size_t k)
 {
     // One character per byte, as the game stores them.

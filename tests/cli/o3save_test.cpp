@@ -1,11 +1,21 @@
 // End-to-end runs of o3save on small saves built here.
+#include "calendar.h"
+#include "cities.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
+#include "save_lock.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +104,145 @@ TEST_F(O3save, InfoGoesOnPastABadFile)
     EXPECT_EQ(reports[0]["file"], save);
 }
 
+TEST_F(O3save, InfoTakesThePlayerInPlainDecimal)
+{
+    const O3saveRun octal = run({"info", "--json", "--player", "010", save});
+    ASSERT_EQ(octal.status, 0) << octal.err;
+    EXPECT_EQ(nlohmann::json::parse(octal.out)["player"], 10);
+    const O3saveRun hexadecimal = run({"info", "--player", "0x8", save});
+    EXPECT_EQ(hexadecimal.status, 2);
+    EXPECT_NE(hexadecimal.err.find("--player: \"0x8\""), std::string::npos) << hexadecimal.err;
+}
+
+// Names that would move a terminal's cursor or split a line, a C1 control (0x9B starts a
+// command on some terminals) and one longer than any real name.
+class O3saveNames : public O3save {
+protected:
+    static constexpr const char* kEscape = "Evil\x1b]0;owned\x07\x9b";
+    static constexpr const char* kNewline = "Two\nLines";
+    std::string longName = std::string(kShownNameBytes + 44, 'A');
+
+    void SetUp() override
+    {
+        Bytes names = Save();
+        PutCity(names, kRome, kEscape);
+        PutCity(names, kMunich, kNewline);
+        PutCity(names, 2500, longName);
+        WriteFile(save, names);
+    }
+};
+
+TEST_F(O3saveNames, AreEscapedAndCutInText)
+{
+    const std::string cut = std::string(kShownNameBytes, 'A') + "\u2026";
+    for (const auto& arguments : {std::vector<std::string>{"info", save},
+                                  std::vector<std::string>{"set", save, "--city", "0", "--culture", "5", "--city", "1",
+                                                           "--culture", "5", "--city", "2", "--culture", "5", "--dry-run"}}) {
+        const O3saveRun shown = run(arguments);
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        for (const std::string& expected : {std::string("Evil\\x1b]0;owned\\x07\\x9b"), std::string("Two\\nLines"), cut})
+            EXPECT_NE(shown.out.find(expected), std::string::npos) << expected << " in\n" << shown.out;
+        EXPECT_EQ(shown.out.find(cut.substr(0, kShownNameBytes) + "A"), std::string::npos) << "not cut";
+        EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << "a control character reached the terminal";
+        EXPECT_EQ(shown.out.find("\xC2\x9B"), std::string::npos) << "a C1 control reached the terminal";
+        EXPECT_EQ(shown.out.find("\nLines"), std::string::npos) << "a name split a line";
+    }
+}
+
+TEST_F(O3saveNames, AreExactInJsonUpToTheCutWhichIsMarked)
+{
+    const O3saveRun info = run({"info", "--json", save});
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto cities = nlohmann::json::parse(info.out)["cities"];
+    ASSERT_EQ(cities.size(), 3u);
+    EXPECT_EQ(cities[0]["name"], "Evil\x1b]0;owned\x07\xC2\x9B");
+    EXPECT_EQ(cities[1]["name"], kNewline);
+    EXPECT_EQ(cities[2]["name"], longName.substr(0, kShownNameBytes));
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t length = k == 0 ? 15 : k == 1 ? 9 : longName.size();
+        EXPECT_EQ(cities[k]["name_length"], length) << k;
+        EXPECT_EQ(cities[k]["name_truncated"], k == 2) << k;
+    }
+}
+
+// A tag inside another city's name: the two names share their last bytes.
+TEST_F(O3save, NamesThatOverlapAreEachShownFromTheirStart)
+{
+    Bytes overlapping = Save();
+    PutCity(overlapping, kRome, "Ab\x01" "CITY\x94" "zz\ncdef");  // the second tag at kRome + 11
+    WriteFile(save, overlapping);
+
+    const O3saveRun text = run({"info", save});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Ab\\x01CITY\\x94zz\\ncdef "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  cdef "), std::string::npos) << text.out;
+
+    const O3saveRun json = run({"info", "--json", save});
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto cities = nlohmann::json::parse(json.out)["cities"];
+    ASSERT_EQ(cities.size(), 3u);
+    EXPECT_EQ(cities[0]["name"], "Ab\x01" "CITY\xC2\x94" "zz\ncdef");
+    EXPECT_EQ(cities[1]["offset"], kRome + 11);
+    EXPECT_EQ(cities[1]["name"], "cdef");
+    EXPECT_EQ(cities[2]["name"], "M\xC3\xBCnchen");
+}
+
+TEST_F(O3save, JsonNamesAFileThatIsNotUtf8Losslessly)
+{
+    const std::string strange = folder.file("g\xFFme 100%.sav");
+    WriteFile(strange, Save());
+    const O3saveRun info = run({"info", "--json", strange});
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto report = nlohmann::json::parse(info.out);
+    EXPECT_EQ(report["file"], folder.file("g\xEF\xBF\xBDme 100%.sav"));  // U+FFFD for the byte
+
+    const std::string encoded = report["file_bytes"];
+    std::string decoded;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += encoded[i];
+        }
+    }
+    EXPECT_EQ(decoded, strange);
+    EXPECT_NE(encoded.find("g%FFme%20100%25.sav"), std::string::npos) << encoded;
+}
+
+struct LostOutput {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the save
+};
+
+class O3saveOutput : public O3save, public testing::WithParamInterface<std::tuple<LostOutput, OutputTo>> {};
+
+TEST_P(O3saveOutput, ThatCannotBeWrittenIsAnError)
+{
+    const auto& [command, output] = GetParam();
+    std::vector<std::string> arguments = command.arguments;
+    std::replace(arguments.begin(), arguments.end(), std::string("FILE"), save);
+    const O3saveRun lost =
+        RunO3save(O3saveSpawn{arguments, folder.file("data"), folder.path().string(), {}, {}, output});
+    EXPECT_EQ(lost.status, 1);
+    const std::string reason = output == OutputTo::FullDisk ? "Disk full" : "not open for writing";
+    EXPECT_EQ(lost.err, "o3save: standard output: " + reason + "; the output is incomplete\n");
+    EXPECT_TRUE(ReadFile(save) == Save());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, O3saveOutput,
+    testing::Combine(testing::Values(LostOutput{"Info", {"info", "FILE"}}, LostOutput{"InfoJson", {"info", "--json", "FILE"}},
+                                     LostOutput{"Advances", {"advances"}},
+                                     LostOutput{"SetDryRun", {"set", "FILE", "--turn", "5", "--dry-run"}},
+                                     LostOutput{"Set", {"set", "FILE", "--turn", "5"}},
+                                     LostOutput{"Help", {"--help"}}),
+                     testing::Values(OutputTo::FullDisk, OutputTo::Closed)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == OutputTo::FullDisk ? "ToAFullDisk" : "ToAClosedStdout");
+    });
+
 struct Edit {
     const char* name;
     std::vector<std::string> arguments;
@@ -146,6 +295,14 @@ INSTANTIATE_TEST_SUITE_P(
                  PutLittleEndian(b, kMunich - 148, static_cast<std::uint32_t>(-77), 4);
                  PutLittleEndian(b, kRome + 108, 5, 4);
                  PutLittleEndian(b, kRome + 140, 9, 4);
+             }},
+        Edit{"PlainDecimalWhateverItsLeadingZeros",
+             {"--turn", "08", "--player", "010", "--grant", "02", "--city", "01", "--culture", "012"},
+             [](Bytes& b) {
+                 PutLittleEndian(b, 822, 8, 2);
+                 PutLittleEndian(b, 826, static_cast<std::uint32_t>(TurnToYear(8)), 2);
+                 PutLittleEndian(b, Word(2), 0x100 | 1u << 10, 4);
+                 PutLittleEndian(b, kMunich - 148, 12, 4);
              }},
         Edit{"CityByNameInUtf8", {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
              [](Bytes& b) { PutLittleEndian(b, kMunich + 136, 0x80000000, 4); }}),
@@ -206,6 +363,13 @@ INSTANTIATE_TEST_SUITE_P(
     Set, O3saveRefuses,
     testing::Values(Refusal{"TurnOutOfRange", {"--turn", "540"}, 2, "--turn"},
                     Refusal{"TurnAndResetDate", {"--turn", "5", "--reset-date"}, 2, "excludes"},
+                    Refusal{"TurnInHexadecimal", {"--turn", "0x10"}, 2, "--turn: \"0x10\""},
+                    Refusal{"PlayerInHexadecimal", {"--player", "0x1", "--turn", "5"}, 2, "--player: \"0x1\""},
+                    Refusal{"PlayerPastBit31", {"--player", "32", "--turn", "5"}, 2, "--player"},
+                    Refusal{"ValueWithTwoSigns", {"--city", "0", "--culture", "+-5"}, 2, "--culture: \"+-5\""},
+                    Refusal{"ValueWithExponent", {"--city", "0", "--culture", "1e3"}, 2, "--culture: \"1e3\""},
+                    Refusal{"AdvanceWithTwoSigns", {"--grant", "+-5"}, 2, "--grant: there is no advance called \"+-5\""},
+                    Refusal{"EmptyOutput", {"--turn", "5", "--output", ""}, 2, "--output"},
                     Refusal{"UnknownAdvance", {"--grant", "Telepathy"}, 2, "no advance called \"Telepathy\""},
                     Refusal{"AdvanceNumberPastTheTable", {"--withdraw", "83"}, 2, "no advance number 83"},
                     Refusal{"UnknownField", {"--city", "0", "--mana", "5"}, 2, "--mana"},
@@ -248,3 +412,122 @@ TEST_F(O3save, ListsTheAdvances)
 }
 
 }  // namespace
+
+namespace {
+
+// Starts o3save with arguments, its output going to files beside the save; returns its pid.
+pid_t StartO3save(const std::vector<std::string>& arguments, const std::string& dataHome, const std::string& outPath)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        std::vector<std::string> words{O3SAVE};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(O3SAVE, argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int ExitStatus(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Two writers started together, again and again: whatever the interleaving, a run that says
+// it wrote has its change in the file; the later one refuses rather than overwrite the first.
+TEST_F(O3save, TwoWritersAtOnceNeverLoseAChange)
+{
+    int refused = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        WriteFile(save, Save());
+        const pid_t turn = StartO3save({"set", save, "--turn", "100"}, folder.file("data"), folder.file("turn.out"));
+        const pid_t grant = StartO3save({"set", save, "--grant", "5"}, folder.file("data"), folder.file("grant.out"));
+        const int turnStatus = ExitStatus(turn);
+        const int grantStatus = ExitStatus(grant);
+
+        const Bytes file = ReadFile(save);
+        if (turnStatus == 0) {
+            EXPECT_EQ(GetLittleEndian(file, 822, 2), 100u) << "trial " << trial << ": the turn change was lost";
+        }
+        if (grantStatus == 0) {
+            EXPECT_EQ(GetLittleEndian(file, Word(5), 4) & 2, 2u) << "trial " << trial << ": the grant was lost";
+        }
+        EXPECT_TRUE(turnStatus == 0 || grantStatus == 0) << "trial " << trial << ": neither wrote";
+        refused += (turnStatus != 0) + (grantStatus != 0);
+    }
+    std::cout << refused << " of 40 runs refused a file another run had just written\n";
+}
+
+TEST_F(O3save, ARunThatChangesNothingWritesNothingAndBacksNothingUp)
+{
+    ASSERT_EQ(run({"set", save, "--grant", "all"}).status, 0);
+    const auto written = std::filesystem::last_write_time(save);
+    const O3saveRun again = run({"set", save, "--grant", "all"});
+
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("no changes"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("wrote"), std::string::npos) << again.out;
+    EXPECT_EQ(std::filesystem::last_write_time(save), written);
+    EXPECT_EQ(ScratchFolder::entriesOf(backups()).size(), 1u);
+}
+
+// The file changes between o3save's read and its write (the test holds the file's save lock
+// meanwhile): --output naming the save itself, directly or through a link, refuses as a plain
+// set does.
+TEST_F(O3save, OutputNamingTheSaveItselfIsCheckedLikeAPlainSet)
+{
+    std::filesystem::create_symlink(save, folder.file("link.sav"));
+    const Bytes theirs = RandomBytes(3000, 5);
+    for (const std::string& output : {std::string(), save, folder.file("link.sav")}) {
+        WriteFile(save, Save());
+        pid_t set = 0;
+        {
+            const SaveLock another(save);
+            std::vector<std::string> arguments{"set", save, "--turn", "7"};
+            if (!output.empty())
+                arguments.insert(arguments.end(), {"--output", output});
+            set = StartO3save(arguments, folder.file("data"), folder.file("set.out"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it has read the file by now
+            const int fd = ::open(save.c_str(), O_WRONLY);
+            ASSERT_EQ(::write(fd, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+            ::close(fd);
+        }
+        EXPECT_EQ(ExitStatus(set), 1) << (output.empty() ? "plain set" : output);
+        EXPECT_EQ(ReadFile(save), theirs) << (output.empty() ? "plain set" : output);
+    }
+}
+
+// A city whose culture lies on advance 5's word: what set prints is what the file holds.
+TEST_F(O3save, PrintsWhatTheFileHoldsWhereACityLiesOnTheAdvanceTable)
+{
+    Bytes overlapping = Save();
+    const std::size_t city = Word(5) + 148;
+    PutCity(overlapping, city, "Inside");
+    WriteFile(save, overlapping);
+    const O3saveRun info = run({"info", "--json", save});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const auto cities = nlohmann::json::parse(info.out)["cities"];
+    std::size_t index = 0;
+    while (index < cities.size() && cities[index]["offset"] != city)
+        ++index;
+    ASSERT_LT(index, cities.size());
+
+    const O3saveRun set = run({"set", save, "--city", std::to_string(index), "--culture", "286331136"});  // 0x11111100
+
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(GetLittleEndian(ReadFile(save), Word(5), 4), 0x11111100u);
+    EXPECT_NE(set.out.find("0x11111100"), std::string::npos) << "advance 5 changes too, and must be listed:\n"
+                                                              << set.out;
+}

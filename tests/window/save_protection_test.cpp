@@ -5,6 +5,11 @@
 #include "protect.h"
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(std::function<QString(Editor&, const QString&)>)
 
 class SaveProtectionTest : public QObject {
     Q_OBJECT
@@ -121,6 +126,48 @@ private slots:
         QCOMPARE(kept.size(), kBackupsKept);
         QVERIFY(kept.front().ends_with("2020-01-11T00-00-00.000Z"));
         QCOMPARE(Difference(ReadFile(kept.back()), TestSave()), QString());
+    }
+
+    // What stands in the save's way is named at once, with no offer to overwrite.
+    void aSaveThatCannotBeWrittenIsReportedWithoutAQuestion_data()
+    {
+        QTest::addColumn<std::function<QString(Editor&, const QString&)>>("block");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in its place") << std::function([](Editor&, const QString& path) {
+            QFile::remove(path);
+            QDir().mkpath(path);
+            return path;
+        }) << "folder, not a file";
+        QTest::newRow("a pipe in its place") << std::function([](Editor&, const QString& path) {
+            QFile::remove(path);
+            mkfifo(QFile::encodeName(path).constData(), 0644);
+            return path;
+        }) << "pipe";
+        QTest::newRow("its folder gone") << std::function([](Editor& editor, const QString&) {
+            const QString folder = editor.path(QStringLiteral("sub"));
+            QDir(folder).removeRecursively();
+            return folder;
+        }) << "no longer there";
+    }
+    void aSaveThatCannotBeWrittenIsReportedWithoutAQuestion()
+    {
+        QFETCH(std::function<QString(Editor&, const QString&)>, block);
+        QFETCH(QString, reason);
+        Editor editor;
+        QDir().mkpath(editor.path(QStringLiteral("sub")));
+        const QString path = editor.writeSave(QStringLiteral("sub/game.sav"), TestSave());
+        editor.load(path);
+        auto* turn = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+        turn->selectAll();
+        QTest::keyClicks(turn, QStringLiteral("141"));
+        const QString named = block(editor, path);
+
+        editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(editor.dialogs.questions, QStringList{});
+        QCOMPARE(editor.dialogs.messages.size(), 1);
+        QVERIFY2(editor.dialogs.messages[0].contains(reason) && editor.dialogs.messages[0].endsWith(named),
+                 qPrintable(editor.dialogs.messages[0]));
     }
 
     void aBackupFolderThatCannotBeWrittenStopsTheSave()

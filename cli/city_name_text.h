@@ -1,0 +1,36 @@
+// A city's name as o3save shows it. The game stores one character per byte (Latin-1), and in a
+// damaged file a name can run to the end of the file, so no face shows more than
+// kShownNameBytes bytes of one.
+#pragma once
+
+#include "editor_state.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// For people, in UTF-8: cut at kShownNameBytes and then ended with "…"; control characters
+// escaped ("\n", "\t", "\r", "\x1b", also DEL and 0x80..0x9F) and the backslash doubled, so that
+// no name can move the cursor or retitle a terminal, and every shown name reads back unambiguously.
+std::string ShownName(std::string_view latin1);
+
+// The names of a save's cities, asked for in file order: as ShownName shows them (Text), or as
+// the JSON string, with its quotes, of the name's first kShownNameBytes bytes in UTF-8 (Json).
+// In a damaged file the names of neighbouring cities overlap (each runs to the next zero byte),
+// so each byte is escaped once here, not once for every name it belongs to.
+class CityNameForms {
+public:
+    enum class Form { Text, Json };
+    CityNameForms(const EditorState& state, Form form);
+
+    // Appends city k's name in the form; k is no smaller than in the call before.
+    void append(std::string& out, std::size_t k);
+
+private:
+    const EditorState& state_;
+    Form form_;
+    std::size_t from_ = 0;               // image offset of the first byte escaped in text_
+    std::string text_;                   // the escapes of the bytes from from_ on
+    std::vector<std::uint32_t> starts_;  // where each of those bytes' escape begins in text_
+};

@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -49,6 +50,22 @@ private:
     std::size_t used_ = 0;
 };
 
+// A name as the command line gives it: one byte a character, in UTF-8.
+std::string Utf8Of(std::string_view latin1)
+{
+    std::string utf8;
+    for (const char byte : latin1) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) {
+            utf8.push_back(byte);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | code >> 6));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
 // The command of the first bytes. City names are picked from the save as loaded for reference,
 // when it loads; otherwise cities go by index.
 SetRequest MakeRequest(CommandBytes& bytes, const EditorState* loaded)
@@ -73,7 +90,7 @@ SetRequest MakeRequest(CommandBytes& bytes, const EditorState* loaded)
         CityEdit edit;
         const std::uint8_t city = bytes.next();
         if ((city & 0x80) && loaded && CityCount(*loaded) > 0)
-            edit.city = Latin1ToUtf8(CityName(*loaded, city % CityCount(*loaded)));
+            edit.city = Utf8Of(CityName(*loaded, city % CityCount(*loaded)));
         else
             edit.city = std::to_string(city % 8);
         for (int j = bytes.next() % 4 + 1; j > 0; --j) {

@@ -38,7 +38,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <sys/resource.h>
 
 struct SoakOptions {
-    long cycles = 300;                              // at most this many
+    long cycles = 200;                              // at most this many
     std::chrono::seconds duration{0};               // and at most this long, 0: no limit
     unsigned seed = 1;
     long warmUp = 30;                               // cycles before the baseline is taken

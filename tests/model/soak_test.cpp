@@ -1,4 +1,4 @@
-// A short soak: a few hundred Load, edit and Save cycles on a file system that fills up.
+// A short soak: two hundred Load, edit and Save cycles on a file system that fills up.
 #include "soak.h"
 
 #include <gtest/gtest.h>

@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     request.dryRun = true;
     const std::optional<std::string> dry = Run(request);
-    Require(ReadWhole(input) == original, "a dry run writes nothing");
+    Require(ReadWhole(input) == original && !std::filesystem::exists(output), "a dry run writes nothing");
     Require(dry.has_value() == reference.has_value(), "the dry run fails where the model's edits fail");
     request.dryRun = false;
     const std::optional<std::string> real = Run(request);

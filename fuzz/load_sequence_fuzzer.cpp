@@ -7,47 +7,33 @@
 #include "calendar.h"
 #include "cities.h"
 #include "file_error.h"
+#include "fuzz_support.h"
 #include "pending_changes.h"
 #include "save_game.h"
 #include "save_image.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-void Require(bool condition, const char* what)
+// How far in front of its tag a city's fields begin, and behind it they end.
+std::int64_t FieldsBegin()
 {
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
+    std::int64_t begin = 0;
+    for (const CityFieldInfo& field : kCityFields)
+        begin = std::min<std::int64_t>(begin, field.distance);
+    return begin;
 }
 
-// One scratch folder for the process, in memory where the system has a tmpfs.
-const std::string& ScratchFolder()
+std::int64_t FieldsEnd()
 {
-    static const std::string folder = [] {
-        std::string pattern = std::string(std::getenv("O3_FUZZ_TMP") ? std::getenv("O3_FUZZ_TMP") : "/dev/shm") +
-                              "/o3edit-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            pattern = "/tmp/o3edit-fuzz-XXXXXX";
-            Require(mkdtemp(pattern.data()) != nullptr, "a scratch folder");
-        }
-        return pattern;
-    }();
-    return folder;
-}
-
-ImageBytes ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::int64_t end = 0;
+    for (const CityFieldInfo& field : kCityFields)
+        end = std::max<std::int64_t>(end, field.distance + 4);
+    return end;
 }
 
 // Marks bytes position .. position+width-1 as written.
@@ -63,11 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string input = ScratchFolder() + "/input.sav";
     const std::string output = ScratchFolder() + "/output.sav";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Require(out.good(), "the input written");
-    }
+    WriteWhole(input, data, size);
 
     EditorState state;
     SelectPlayer(state, kWindowPlayer);
@@ -85,14 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(CityName(state, k).data() + CityName(state, k).size() <=
                     reinterpret_cast<const char*>(state.SaveBuf.data() + size),
                 "a name ends inside the data");
-        const ImageBytes before = state.SaveBuf;
+        // Only the bytes the city's fields can reach, so that the target stays linear in the file.
+        const auto reach = [&](std::int64_t distance) {
+            return state.SaveBuf.begin() +
+                   std::clamp<std::int64_t>(state.CityPos[k] + distance, 0, static_cast<std::int64_t>(size));
+        };
+        const ImageBytes before(reach(FieldsBegin()), reach(FieldsEnd()));
         try {
             CityValues values = ShowCity(state);
             for (std::int32_t& value : values)
                 value = ~value;
             ApplyCity(state, values);
         } catch (const FileError&) {
-            Require(state.SaveBuf == before, "a refused city write changes nothing");
+            Require(std::equal(before.begin(), before.end(), reach(FieldsBegin())),
+                    "a refused city write changes nothing");
             continue;
         }
         for (const CityFieldInfo& field : kCityFields)

@@ -28,6 +28,7 @@ public:
     std::optional<QString> chooseFile(QWidget*, const QString&, const QString&) override { return path; }
     void showMessage(QWidget*, const QString&) override { ++messages; }
     bool askToConfirm(QWidget*, const QString&, const QString&) override { return false; }
+    UnsavedEdits askAboutUnsavedEdits(QWidget*, const QString&) override { return UnsavedEdits::Discard; }
 
     QString path;
     int messages = 0;

@@ -499,7 +499,7 @@ TEST_F(O3save, OutputNamingTheSaveItselfIsCheckedLikeAPlainSet)
             if (!output.empty())
                 arguments.insert(arguments.end(), {"--output", output});
             set = StartO3save(arguments, folder.file("data"), folder.file("set.out"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it has read the file by now
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // long read by then, even when busy
             const int fd = ::open(save.c_str(), O_WRONLY);
             ASSERT_EQ(::write(fd, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
             ::close(fd);

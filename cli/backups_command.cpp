@@ -29,16 +29,6 @@ struct BackupInfo {
     std::string error;  // why it does not load
 };
 
-// A backup's name ends in "<prefix>.2026-12-15T05-50-12.345Z" (and "-n" when that time was
-// taken): the time with the colons a file name avoids put back.
-std::string TimeOf(const std::string& name, const std::string& prefix)
-{
-    std::string time = name.substr(std::min(name.size(), prefix.size() + 1), 24);
-    if (time.size() == 24)
-        time[13] = time[16] = ':';
-    return time;
-}
-
 std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& folder)
 {
     const std::string prefix = BackupPrefix(file);
@@ -48,7 +38,7 @@ std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& 
         BackupInfo info;
         info.path = *path;
         info.name = fs::path(*path).filename().string();
-        info.time = TimeOf(info.name, prefix);
+        info.time = BackupTimeOf(info.name, prefix);
         std::error_code error;
         if (const std::uintmax_t size = fs::file_size(*path, error); !error)
             info.size = size;
@@ -128,6 +118,16 @@ std::string BackupPath(const std::string& file, const std::string& backup, const
 }
 
 }  // namespace
+
+// A backup's name ends in "<prefix>.2026-12-15T05-50-12.345Z" (and "-n" when that time was
+// taken): the time with the colons a file name avoids put back.
+std::string BackupTimeOf(const std::string& name, const std::string& prefix)
+{
+    std::string time = name.substr(std::min(name.size(), prefix.size() + 1), 24);
+    if (time.size() == 24)
+        time[13] = time[16] = ':';
+    return time;
+}
 
 void ListBackups(const std::string& file, bool json, std::ostream& out)
 {

@@ -9,6 +9,10 @@
 // one JSON document. Throws FileError when there is no backup folder.
 void ListBackups(const std::string& file, bool json, std::ostream& out);
 
+// The time a backup was made, "2026-12-15T05:50:12.345Z", from its file name and the
+// BackupPrefix of its save.
+std::string BackupTimeOf(const std::string& name, const std::string& prefix);
+
 // Puts backup (the newest when empty; a path, or a name in the backup folder) back as the save
 // at file, after a backup of what file holds now. Throws FileError naming the backup when it is
 // not one of file's, or naming whichever file cannot be read or written.

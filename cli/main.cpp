@@ -4,6 +4,7 @@
 #include "backups_command.h"
 #include "calendar.h"
 #include "command_line.h"
+#include "compare_commands.h"
 #include "file_error.h"
 #include "save_game.h"
 #include "save_report.h"
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "       o3save advances\n"
     "       o3save backups FILE [--json]\n"
     "       o3save restore FILE [BACKUP]\n"
+    "       o3save diff A B [--json] [--all-players]\n"
+    "       o3save history FILE [--json]\n"
     "       o3save --version\n"
     "Run o3save --help, or o3save COMMAND --help, for more.\n";
 
@@ -149,8 +152,12 @@ int Run(int argc, char* argv[], std::ostream& out)
     restore->add_option("FILE", restoreTo, "The save to restore")->required();
     restore->add_option("BACKUP", restoreFrom, "The backup: a path, or a name in the backup folder (default: the newest)");
 
+    const CompareCommands compare(app);
+
     try {
         app.parse(argc, argv);
+        if (const std::optional<int> status = compare.run(out))
+            return *status;
         if (*info)
             return Info(files, json, ParseInRange(infoPlayer, "--player", 0, kLastPlayer), out);
         if (*backups) {

@@ -1,0 +1,22 @@
+// diff: what changed between two saves, in the file's own terms, as the columns of set's change
+// list or as one JSON document, written as it is found.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+// Exit status of diff, as diff(1) has it.
+inline constexpr int kDiffSame = 0;
+inline constexpr int kDiffDiffer = 1;
+inline constexpr int kDiffTrouble = 2;
+
+struct DiffRequest {
+    std::string a;
+    std::string b;
+    bool json = false;
+    bool allPlayers = false;  // every player's advances, not only player 1's
+};
+
+// Loads both saves and prints their differences to out. Returns kDiffSame or kDiffDiffer;
+// throws FileError naming the save that cannot be read.
+int RunDiff(const DiffRequest& request, std::ostream& out);

@@ -1,0 +1,219 @@
+#include "history_command.h"
+
+#include "advances.h"
+#include "backups_command.h"
+#include "calendar.h"
+#include "command_line.h"
+#include "file_error.h"
+#include "protect.h"
+#include "save_diff.h"
+#include "save_game.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <optional>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What changed from one entry to the next, for player 1's advances.
+struct StepSummary {
+    bool same = false;
+    std::int32_t turnBefore = 0;
+    std::int32_t turnAfter = 0;
+    int gained = 0;
+    int lost = 0;
+    std::size_t cities = 0;
+    std::int64_t unknownBytes = 0;
+};
+
+struct Entry {
+    std::string path;
+    std::string time;  // "2026-12-15T05:50:12.345Z", or "" when not known
+    std::optional<std::uintmax_t> size;
+    bool loads = false;
+    std::int32_t turn = 0;
+    std::int32_t year = 0;
+    std::string error;                 // why it does not load
+    std::optional<StepSummary> step;  // from the entry before, when both load
+};
+
+// A time as a backup's name gives it: UTC, to the millisecond.
+std::string UtcTime(std::int64_t nanoseconds)
+{
+    using namespace std::chrono;
+    const auto time = floor<milliseconds>(sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(nanoseconds)));
+    const auto day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss clock(time - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
+    return text;
+}
+
+StepSummary Summarize(const EditorState& before, const EditorState& after)
+{
+    StepSummary step;
+    step.turnBefore = before.LoadedTurn;
+    step.turnAfter = after.LoadedTurn;
+    // Changes of one city in A arrive together, those only in B one each.
+    std::optional<std::size_t> lastCity;
+    const auto countCity = [&](const SaveDifference& difference) {
+        if (difference.kind == DifferenceKind::CityOnlyInB) {
+            ++step.cities;
+        } else if (lastCity != difference.city) {
+            ++step.cities;
+            lastCity = difference.city;
+        }
+    };
+    step.same = CompareSaves(before, after, 1u << kWindowPlayer,
+                             {[&](const SaveDifference& difference) {
+                                  switch (difference.kind) {
+                                  case DifferenceKind::Advance:
+                                      ++(difference.after ? step.gained : step.lost);
+                                      break;
+                                  case DifferenceKind::CityField:
+                                  case DifferenceKind::CityMoved:
+                                  case DifferenceKind::CityRenamed:
+                                  case DifferenceKind::CityOnlyInA:
+                                  case DifferenceKind::CityOnlyInB:
+                                      countCity(difference);
+                                      break;
+                                  default:
+                                      break;
+                                  }
+                              },
+                              [&](const ByteRange& range) { step.unknownBytes += range.length; }});
+    return step;
+}
+
+// Every entry, oldest first; only the previous save stays loaded while the next is read.
+std::vector<Entry> Entries(const std::string& file, const std::string& folder)
+{
+    std::vector<std::string> paths = BackupsOf(folder, file);
+    paths.push_back(file);
+    const std::string prefix = BackupPrefix(file);
+    std::vector<Entry> entries;
+    std::optional<EditorState> previous;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Entry entry;
+        entry.path = paths[i];
+        const bool isSave = i + 1 == paths.size();
+        if (!isSave)
+            entry.time = BackupTimeOf(fs::path(entry.path).filename().string(), prefix);
+        std::optional<EditorState> current;
+        try {
+            current.emplace();
+            LoadSaveGame(*current, entry.path, Access::ReadOnly);
+            entry.loads = true;
+            entry.size = static_cast<std::uintmax_t>(SaveSize(*current));
+            entry.turn = current->LoadedTurn;
+            entry.year = current->LoadedYear;
+            if (isSave)
+                entry.time = UtcTime(current->DiskStamp.modifiedNs);
+            if (previous)
+                entry.step = Summarize(*previous, *current);
+        } catch (const FileError& failure) {
+            current.reset();
+            entry.error = failure.what();
+            std::error_code ignored;
+            if (const std::uintmax_t size = fs::file_size(entry.path, ignored); !ignored)
+                entry.size = size;
+        }
+        previous = std::move(current);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string StepText(const StepSummary& step)
+{
+    if (step.same)
+        return "no change";
+    std::string text = step.turnBefore == step.turnAfter
+                           ? "turn " + std::to_string(step.turnAfter) + " still"
+                           : "turn " + std::to_string(step.turnBefore) + " -> " + std::to_string(step.turnAfter);
+    text += "; advances of player " + std::to_string(kWindowPlayer) + ": " + std::to_string(step.gained) +
+            " gained, " + std::to_string(step.lost) + " lost; " + std::to_string(step.cities) +
+            (step.cities == 1 ? " city changed; " : " cities changed; ") + std::to_string(step.unknownBytes) +
+            " unknown bytes changed";
+    return text;
+}
+
+void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries,
+               std::ostream& out)
+{
+    out << "History of " << file << " (backups in " << folder << "), oldest first:\n";
+    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
+        << "  " << std::left << std::setw(11) << "date" << "file\n";
+    for (const Entry& entry : entries) {
+        if (entry.step)
+            out << "    " << StepText(*entry.step) << '\n';
+        std::string time = entry.time.empty() ? "?" : entry.time;
+        if (time.size() == 24) {
+            time[10] = ' ';
+            time.pop_back();
+        }
+        out << std::left << std::setw(25) << time << std::right << std::setw(10)
+            << (entry.size ? std::to_string(*entry.size) : "?") << std::setw(6)
+            << (entry.loads ? std::to_string(entry.turn) : "-") << "  " << std::left << std::setw(11)
+            << (entry.loads ? FormatDate(entry.year) : "-") << entry.path;
+        if (!entry.loads)
+            out << "  (does not load: " << entry.error << ")";
+        out << std::right << '\n';
+    }
+}
+
+void PrintJson(const std::string& file, const std::string& folder, const std::vector<Entry>& entries,
+               std::ostream& out)
+{
+    using Json = nlohmann::ordered_json;
+    Json list = Json::array();
+    for (const Entry& entry : entries) {
+        Json item{{"path", entry.path}};
+        item["time"] = entry.time.empty() ? Json() : Json(entry.time);
+        item["size"] = entry.size ? Json(*entry.size) : Json();
+        if (entry.loads) {
+            item["turn"] = entry.turn;
+            item["year"] = entry.year;
+            item["date"] = FormatDate(entry.year);
+        } else {
+            item["error"] = entry.error;
+        }
+        if (entry.step) {
+            const StepSummary& step = *entry.step;
+            item["since_previous"] = Json{{"same", step.same},
+                                          {"turn_before", step.turnBefore},
+                                          {"turn", step.turnAfter},
+                                          {"advances_gained", step.gained},
+                                          {"advances_lost", step.lost},
+                                          {"cities_changed", step.cities},
+                                          {"unknown_bytes_changed", step.unknownBytes}};
+        }
+        list.push_back(std::move(item));
+    }
+    const Json document{{"file", file}, {"folder", folder}, {"player", kWindowPlayer}, {"entries", std::move(list)}};
+    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace
+
+int ListHistory(const std::string& file, bool json, std::ostream& out)
+{
+    const std::string folder = DefaultBackupFolder();
+    const std::vector<Entry> entries = Entries(file, folder);
+    if (json)
+        PrintJson(file, folder, entries, out);
+    else
+        PrintText(file, folder, entries, out);
+    return entries.back().loads ? kExitOk : kExitFileFailed;
+}

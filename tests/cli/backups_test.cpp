@@ -189,4 +189,60 @@ INSTANTIATE_TEST_SUITE_P(
                 ""}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
+TEST_F(O3saveBackups, HistoryListsTheBackupsThenTheSaveWithWhatChangedAtEachStep)
+{
+    // Player 1 learns or forgets advance 3, whichever the save's random word allows.
+    const bool knew = (GetLittleEndian(kTurn142, 1070 + 4 * 3, 4) & 2) != 0;
+    ASSERT_EQ(run({"set", save, knew ? "--withdraw" : "--grant", "3"}).status, 0);
+    const std::vector<std::string> oldestFirst = backups();
+    ASSERT_EQ(oldestFirst.size(), 3u);
+
+    const O3saveRun history = run({"history", save, "--json"});
+
+    ASSERT_EQ(history.status, 0) << history.err;
+    const auto report = nlohmann::json::parse(history.out);
+    EXPECT_EQ(report["folder"], backupFolder());
+    const auto& entries = report["entries"];
+    ASSERT_EQ(entries.size(), 4u);
+    const std::vector<std::string> paths{oldestFirst[0], oldestFirst[1], oldestFirst[2], save};
+    const int turns[] = {140, 141, 142, 142};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(entries[i]["path"], paths[i]);
+        EXPECT_EQ(entries[i]["turn"], turns[i]);
+        EXPECT_EQ(entries[i]["size"], 3000);
+        EXPECT_EQ(entries[i]["time"].get<std::string>().size(), 24u) << entries[i];
+        EXPECT_EQ(entries[i].contains("since_previous"), i > 0);
+    }
+    EXPECT_EQ(entries[1]["since_previous"],
+              nlohmann::json::parse(R"({"same": false, "turn_before": 140, "turn": 141, "advances_gained": 0,
+                                        "advances_lost": 0, "cities_changed": 0, "unknown_bytes_changed": 0})"));
+    EXPECT_EQ(entries[3]["since_previous"]["advances_gained"], knew ? 0 : 1);
+    EXPECT_EQ(entries[3]["since_previous"]["advances_lost"], knew ? 1 : 0);
+    EXPECT_EQ(entries[3]["since_previous"]["turn_before"], 142);
+
+    const O3saveRun text = run({"history", save});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::size_t first = text.out.find(oldestFirst[0]);
+    const std::size_t step = text.out.find("    turn 140 -> 141; advances of player 1: 0 gained, 0 lost; 0 cities changed; 0 unknown bytes changed\n");
+    const std::size_t second = text.out.find(oldestFirst[1]);
+    const std::size_t last = text.out.find(std::string("    turn 142 still; advances of player 1: ") +
+                                           (knew ? "0 gained, 1 lost;" : "1 gained, 0 lost;"));
+    EXPECT_LT(first, step) << text.out;
+    EXPECT_LT(step, second) << text.out;
+    EXPECT_LT(second, last) << text.out;
+    EXPECT_NE(text.out.find(save + "\n", last), std::string::npos) << text.out;
+}
+
+TEST_F(O3saveBackups, HistoryOfASaveThatIsGoneListsItsBackupsAndSaysWhyWithStatus1)
+{
+    std::filesystem::remove(save);
+    const O3saveRun history = run({"history", save, "--json"});
+    EXPECT_EQ(history.status, 1);
+    const auto entries = nlohmann::json::parse(history.out)["entries"];
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1]["turn"], 141);
+    EXPECT_EQ(entries[2]["error"], "File not found");
+    EXPECT_FALSE(entries[2].contains("since_previous"));
+}
+
 }  // namespace

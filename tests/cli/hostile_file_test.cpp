@@ -89,4 +89,38 @@ INSTANTIATE_TEST_SUITE_P(Info, O3saveHostileFile,
                          testing::Values(std::vector<std::string>{"info"}, std::vector<std::string>{"info", "--json"}),
                          [](const auto& info) { return info.param.size() == 1 ? "Text" : "Json"; });
 
+// The same file against itself with one byte more in front of the cities: every city has moved,
+// and each is found again by its name, which runs to the end of either file.
+class O3saveHostileDiff : public testing::TestWithParam<bool> {};
+
+TEST_P(O3saveHostileDiff, IsLinearInTheFiles)
+{
+    ScratchFolder folder;
+    const std::string a = folder.file("a.sav");
+    const std::string b = folder.file("b.sav");
+    const Bytes image = TagsToTheEnd();
+    WriteFile(a, image);
+    Bytes shifted(image.begin(), image.begin() + 1000);
+    shifted.push_back(0);
+    shifted.insert(shifted.end(), image.begin() + 1000, image.end());
+    WriteFile(b, shifted);
+    std::vector<std::string> arguments{"diff", a, b};
+    if (GetParam())
+        arguments.push_back("--json");
+
+    OutputShape shape;
+    const O3saveRun diff = StreamO3save(Limited(arguments, folder), [&](std::string_view piece) { return shape.take(piece); });
+
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    EXPECT_EQ(diff.err, "");
+    EXPECT_LE(shape.bytes, kOutputBound);
+    EXPECT_GE(shape.lines, kCities) << "a line for each city moved";
+    EXPECT_LE(shape.lines, kCities + kOtherLines);
+    EXPECT_LE(shape.longestLine, kLongestLine);
+    EXPECT_EQ(shape.lineSoFar, 0u) << "the output ends inside a line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Diff, O3saveHostileDiff, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Json" : "Text"; });
+
 }  // namespace

@@ -44,7 +44,7 @@ _o3save()
     for ((i = 1; i < cword; i++)); do
         if [[ -z $command ]]; then
             case ${words[i]} in
-                info | set | advances | backups | restore) command=${words[i]} ;;
+                info | set | advances | backups | restore | diff | history) command=${words[i]} ;;
             esac
         elif [[ ${words[i]} != -* && ${words[i - 1]} != --@(turn|player|city|grant|withdraw|output|culture|food-*|production-*|commerce-total|corruption|happiness|research|income) ]]; then
             arguments+=1
@@ -78,7 +78,8 @@ _o3save()
                       --production-total --commerce-total --food-use --food-store --production-waste
                       --production-eff --corruption --happiness --research --income --dry-run --output
                       --no-backup --help" ;;
-        backups) options="--json --help" ;;
+        backups | history) options="--json --help" ;;
+        diff) options="--json --all-players --help" ;;
         *) options="--help" ;;
     esac
     if [[ $cur == -* ]]; then
@@ -87,11 +88,11 @@ _o3save()
     fi
 
     case $command in
-        "") COMPREPLY=($(compgen -W "info set advances backups restore" -- "$cur")) ;;
+        "") COMPREPLY=($(compgen -W "info set advances backups restore diff history" -- "$cur")) ;;
         advances) ;;
         info) _filedir ;;
-        set | backups) ((arguments == 0)) && _filedir ;;
-        restore) ((arguments < 2)) && _filedir ;;
+        set | backups | history) ((arguments == 0)) && _filedir ;;
+        restore | diff) ((arguments < 2)) && _filedir ;;
     esac
 }
 complete -F _o3save o3save

@@ -51,7 +51,7 @@ expect_only()
     fi
 }
 
-expect "o3save " info set advances backups restore
+expect "o3save " info set advances backups restore diff history
 expect_only "o3save --v" --version
 expect_only "o3save re" restore
 expect "o3save set rome.sav --" --turn --grant --city --culture --food-total --production-total --income --no-backup
@@ -59,6 +59,13 @@ expect_only "o3save set rome.sav --food-s" --food-store
 expect_only "o3save backups rome.sav --" --json --help
 expect_only "o3save set rom" roma.sav rome.sav
 expect_only "o3save restore rome.sav ro" roma.sav rome.sav
+expect_only "o3save diff rome.sav ro" roma.sav rome.sav
+expect_only "o3save diff rome.sav roma.sav "
+expect_only "o3save diff rome.sav roma.sav --" --json --all-players --help
+expect_only "o3save hi" history
+expect_only "o3save history rom" roma.sav rome.sav
+expect_only "o3save history rome.sav "
+expect_only "o3save history rome.sav --" --json --help
 expect_only "o3save set rome.sav --grant Iron" "Iron Working"
 expect_only "o3save set rome.sav --grant theory" "Theory of Gravity"
 expect_only "o3save set rome.sav --grant Theory\\ of\\ G" "Theory of Gravity"

@@ -5,8 +5,8 @@
 #include "save_image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -14,22 +14,83 @@ namespace {
 using CityIndex = std::uint32_t;  // a 64 MiB file holds fewer than 2^32 tags
 constexpr CityIndex kUnmatched = std::numeric_limits<CityIndex>::max();
 
+// A name as matching tells it apart, with its hash worked out once: a lookup that meets other
+// names on its way compares hashes, not 256 bytes of each.
 struct NameKey {
     std::string_view shown;  // the first kShownNameBytes bytes
     std::size_t length;
-    bool operator==(const NameKey& other) const = default;
+    std::size_t hash;
+    bool operator==(const NameKey& other) const
+    {
+        return hash == other.hash && length == other.length && shown == other.shown;
+    }
 };
 
 NameKey KeyOf(std::string_view name)
 {
-    return {name.substr(0, kShownNameBytes), name.size()};
+    const std::string_view shown = name.substr(0, kShownNameBytes);
+    return {shown, name.size(), std::hash<std::string_view>{}(shown) ^ (name.size() * 0x9E3779B97F4A7C15u)};
 }
 
-struct NameKeyHash {
-    std::size_t operator()(const NameKey& key) const noexcept
+// Cities queued by name in file order, in a table of open addressing: a million names cost a
+// few flat arrays, not a million allocations. All pushes come before the first take.
+class NameQueues {
+public:
+    NameQueues(std::size_t names, std::size_t cities) : next_(cities, kUnmatched)
     {
-        return std::hash<std::string_view>{}(key.shown) ^ (key.length * 0x9E3779B97F4A7C15u);
+        std::size_t capacity = 16;
+        while (capacity < 2 * names)
+            capacity *= 2;
+        slots_.assign(capacity, kUnmatched);
+        queues_.reserve(names);
     }
+
+    void push(const NameKey& key, CityIndex city)
+    {
+        CityIndex& slot = find(key);
+        if (slot == kUnmatched) {
+            slot = static_cast<CityIndex>(queues_.size());
+            queues_.push_back({key, city, city});
+            return;
+        }
+        Queue& queue = queues_[slot];
+        next_[queue.last] = city;
+        queue.last = city;
+    }
+
+    // The first city queued under key and not taken yet, or kUnmatched.
+    CityIndex take(const NameKey& key)
+    {
+        const CityIndex slot = find(key);
+        if (slot == kUnmatched)
+            return kUnmatched;
+        Queue& queue = queues_[slot];
+        const CityIndex city = queue.first;
+        if (city != kUnmatched)
+            queue.first = next_[city];
+        return city;
+    }
+
+private:
+    struct Queue {
+        NameKey key;
+        CityIndex first;
+        CityIndex last;
+    };
+
+    CityIndex& find(const NameKey& key)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            CityIndex& slot = slots_[i];
+            if (slot == kUnmatched || queues_[slot].key == key)
+                return slot;
+        }
+    }
+
+    std::vector<CityIndex> slots_;  // index into queues_, or kUnmatched where free
+    std::vector<Queue> queues_;
+    std::vector<CityIndex> next_;  // the city queued behind each
 };
 
 bool Inside(const EditorState& state, std::int64_t offset, std::int64_t width)
@@ -37,10 +98,64 @@ bool Inside(const EditorState& state, std::int64_t offset, std::int64_t width)
     return offset >= 0 && offset <= SaveSize(state) && SaveSize(state) - offset >= width;
 }
 
-// The bytes of the common part that a known field of either save covers.
+// The first and one past the last byte of a city's fields, from its position.
+struct FieldSpan {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+FieldSpan CityFieldSpan()
+{
+    FieldSpan span;
+    for (const CityFieldInfo& field : kCityFields) {
+        span.from = std::min<std::int64_t>(span.from, field.distance);
+        span.to = std::max<std::int64_t>(span.to, field.distance + 4);
+    }
+    return span;
+}
+
+// Which blocks of the common part hold a byte that differs: only the fields near those need
+// marking, so two saves a turn apart cost little more than reading them.
+class DifferingBlocks {
+public:
+    static constexpr std::int64_t kBlock = 64;
+
+    DifferingBlocks(const EditorState& a, const EditorState& b, std::int64_t common)
+        : differs_(static_cast<std::size_t>((common + kBlock - 1) / kBlock), false)
+    {
+        for (std::int64_t from = 0; from < common; from += kBlock) {
+            const auto size = static_cast<std::size_t>(std::min(kBlock, common - from));
+            differs_[static_cast<std::size_t>(from / kBlock)] =
+                std::memcmp(a.SaveBuf.data() + from, b.SaveBuf.data() + from, size) != 0;
+        }
+    }
+
+    bool at(std::int64_t offset) const { return differs_[static_cast<std::size_t>(offset / kBlock)]; }
+
+    // Whether a byte of from .. to-1 (clamped to the common part) lies in a block that differs.
+    bool within(std::int64_t from, std::int64_t to) const
+    {
+        const std::int64_t first = std::max<std::int64_t>(from, 0) / kBlock;
+        const std::int64_t last = std::min<std::int64_t>((to + kBlock - 1) / kBlock, static_cast<std::int64_t>(differs_.size()));
+        for (std::int64_t block = first; block < last; ++block) {
+            if (differs_[static_cast<std::size_t>(block)])
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<bool> differs_;
+};
+
+// The bytes of the common part that a known field of either save covers, wherever a byte near
+// them differs.
 class KnownBytes {
 public:
-    explicit KnownBytes(std::int64_t size) : known_(static_cast<std::size_t>(size), 0) {}
+    KnownBytes(std::int64_t size, const DifferingBlocks& differing)
+        : known_(static_cast<std::size_t>(size), 0), differing_(differing)
+    {
+    }
 
     void add(const EditorState& state)
     {
@@ -50,15 +165,18 @@ public:
         mark(AdvancePosition(state, 1), 4 * std::int64_t{kAdvanceCount});
         // Names of neighbouring cities overlap in a damaged file: each byte is marked once.
         std::int64_t namesMarkedTo = 0;
+        const FieldSpan fields = CityFieldSpan();
         for (std::size_t k = 0; k < CityCount(state); ++k) {
             const std::int64_t position = state.CityPos[k];
-            mark(position, static_cast<std::int64_t>(kCityTag.size()));
-            for (const CityFieldInfo& field : kCityFields)
-                mark(position + field.distance, 4);
             // The shown part of the name and the zero that ends it.
             const std::int64_t nameStart = position + kCityNameDistance;
             const std::int64_t nameEnd =
                 nameStart + std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1}, kShownNameBytes);
+            if (!differing_.within(position + fields.from, std::max(position + fields.to, nameEnd)))
+                continue;
+            mark(position, static_cast<std::int64_t>(kCityTag.size()));
+            for (const CityFieldInfo& field : kCityFields)
+                mark(position + field.distance, 4);
             const std::int64_t from = std::max(nameStart, namesMarkedTo);
             mark(from, nameEnd - from);
             namesMarkedTo = std::max(namesMarkedTo, nameEnd);
@@ -77,6 +195,7 @@ private:
     }
 
     std::vector<std::uint8_t> known_;
+    const DifferingBlocks& differing_;
 };
 
 // For each city of a, the city of b at the same position, else the first city of b not yet
@@ -102,35 +221,17 @@ std::vector<CityIndex> MatchCities(const EditorState& a, const EditorState& b, s
     if (unmatchedA == 0 || unmatchedB == 0)
         return match;
 
-    // The unmatched cities of a, queued by name: a list through next from first to last.
-    struct Queue {
-        CityIndex first;
-        CityIndex last;
-    };
-    std::unordered_map<NameKey, Queue, NameKeyHash> waiting;
-    waiting.reserve(unmatchedA);
-    std::vector<CityIndex> next(countA, kUnmatched);
+    NameQueues waiting(unmatchedA, countA);
     for (std::size_t k = 0; k < countA; ++k) {
-        if (match[k] != kUnmatched)
-            continue;
-        const auto city = static_cast<CityIndex>(k);
-        const auto [queue, added] = waiting.try_emplace(KeyOf(CityName(a, k)), Queue{city, city});
-        if (!added) {
-            if (queue->second.first == kUnmatched)
-                queue->second.first = city;
-            else
-                next[queue->second.last] = city;
-            queue->second.last = city;
-        }
+        if (match[k] == kUnmatched)
+            waiting.push(KeyOf(CityName(a, k)), static_cast<CityIndex>(k));
     }
     for (std::size_t j = 0; j < countB; ++j) {
         if (matchedInB[j])
             continue;
-        const auto queue = waiting.find(KeyOf(CityName(b, j)));
-        if (queue == waiting.end() || queue->second.first == kUnmatched)
+        const CityIndex k = waiting.take(KeyOf(CityName(b, j)));
+        if (k == kUnmatched)
             continue;
-        const CityIndex k = queue->second.first;
-        queue->second.first = next[k];
         match[k] = static_cast<CityIndex>(j);
         matchedInB[j] = true;
     }
@@ -183,7 +284,8 @@ void CompareCity(const EditorState& a, const EditorState& b, std::size_t k, std:
     for (std::size_t f = 0; f < kCityFieldCount; ++f) {
         const std::int64_t offsetA = positionA + kCityFields[f].distance;
         const std::int64_t offsetB = positionB + kCityFields[f].distance;
-        if (!Inside(a, offsetA, 4) || !Inside(b, offsetB, 4))
+        if (!Inside(a, offsetA, 4) || !Inside(b, offsetB, 4) ||
+            std::memcmp(a.SaveBuf.data() + offsetA, b.SaveBuf.data() + offsetB, 4) == 0)
             continue;
         difference.before = ReadInt32(a, offsetA);
         difference.after = ReadInt32(b, offsetB);
@@ -220,27 +322,36 @@ void CompareCities(const EditorState& a, const EditorState& b, const DifferenceS
 void CompareUnknownBytes(const EditorState& a, const EditorState& b, const DifferenceSink& sink)
 {
     const std::int64_t common = std::min(SaveSize(a), SaveSize(b));
-    KnownBytes known(common);
+    const DifferingBlocks differing(a, b, common);
+    KnownBytes known(common, differing);
     known.add(a);
     known.add(b);
     const std::uint8_t* const bytesA = a.SaveBuf.data();
     const std::uint8_t* const bytesB = b.SaveBuf.data();
-    const auto unknownChange = [&](std::int64_t i) { return bytesA[i] != bytesB[i] && !known[i]; };
-    for (std::int64_t i = 0; i < common; ++i) {
-        if (!unknownChange(i))
+    std::int64_t start = -1;  // of the range being found
+    for (std::int64_t i = 0; i < common;) {
+        if (start < 0 && !differing.at(i)) {
+            i = (i / DifferingBlocks::kBlock + 1) * DifferingBlocks::kBlock;
             continue;
-        const std::int64_t start = i;
-        while (i < common && unknownChange(i))
-            ++i;
-        sink.unknown({start, i - start});
+        }
+        const bool unknownChange = bytesA[i] != bytesB[i] && !known[i];
+        if (unknownChange && start < 0) {
+            start = i;
+        } else if (!unknownChange && start >= 0) {
+            sink.unknown({start, i - start});
+            start = -1;
+        }
+        ++i;
     }
+    if (start >= 0)
+        sink.unknown({start, common - start});
 }
 
 }  // namespace
 
 bool SameCityName(std::string_view a, std::string_view b)
 {
-    return KeyOf(a) == KeyOf(b);
+    return a.size() == b.size() && a.substr(0, kShownNameBytes) == b.substr(0, kShownNameBytes);
 }
 
 bool CompareSaves(const EditorState& a, const EditorState& b, std::uint32_t players, const DifferenceSink& sink)

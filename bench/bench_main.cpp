@@ -47,6 +47,8 @@ constexpr Ratio kRatios[] = {
     {"window_load_1000", "window_load_1000", "model_load_1000"},
     {"window_load_1m", "window_load_1m", "model_load_1m"},
     {"cli_info_json_1m", "cli_info_json_1m", "model_load_1m"},
+    {"cli_diff_1m", "cli_diff_1m", "model_load_two_1m"},
+    {"cli_diff_moved_1m", "cli_diff_moved_1m", "model_load_two_moved_1m"},
 };
 
 // Keeps the console output and remembers each benchmark's real time per iteration: the median

@@ -114,6 +114,11 @@ struct Case {
     Json unknown = Json::array();
 };
 
+void PrintTo(const Case& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
 class O3saveDiff : public testing::Test {
 protected:
     ScratchFolder folder;

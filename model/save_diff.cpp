@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,6 +31,11 @@ NameKey KeyOf(std::string_view name)
 {
     const std::string_view shown = name.substr(0, kShownNameBytes);
     return {shown, name.size(), std::hash<std::string_view>{}(shown) ^ (name.size() * 0x9E3779B97F4A7C15u)};
+}
+
+bool SameCityName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && a.substr(0, kShownNameBytes) == b.substr(0, kShownNameBytes);
 }
 
 // Cities queued by name in file order, in a table of open addressing: a million names cost a
@@ -348,11 +354,6 @@ void CompareUnknownBytes(const EditorState& a, const EditorState& b, const Diffe
 }
 
 }  // namespace
-
-bool SameCityName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && a.substr(0, kShownNameBytes) == b.substr(0, kShownNameBytes);
-}
 
 bool CompareSaves(const EditorState& a, const EditorState& b, std::uint32_t players, const DifferenceSink& sink)
 {

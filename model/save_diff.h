@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 enum class DifferenceKind {
     Turn,
@@ -46,17 +45,15 @@ struct DifferenceSink {
     std::function<void(const ByteRange&)> unknown;
 };
 
-// Names are told apart by their length and the first kShownNameBytes bytes, all any face shows
-// of one: names that run to the end of a damaged file then cost no more than real ones.
-bool SameCityName(std::string_view a, std::string_view b);
-
 // Compares the saves loaded in a and b over their common length and hands sink every difference
 // of the players whose bit is set in players, in this order: turn, year, the advance table's
 // position, advances by number and player, the cities in A's order (a matched city's move, its
 // new name and its changed fields, or that it is only in A), the cities only in B in B's order;
 // then, by offset, the ranges of differing bytes outside every known field (turn, year, the
 // advance count and words, a city's tag, shown name and fields, in A or in B), merged where
-// they touch. Cities are matched by position first, then the rest by name, in file order.
-// A city field that lies outside either file is not compared. Returns true when the two files
-// hold the same bytes.
+// they touch. Cities are matched by position first, then the rest by name, in file order; names
+// are told apart by their length and their first kShownNameBytes bytes, all any face shows of
+// one, so that names running to the end of a damaged file cost no more than real ones. A city
+// field that lies outside either file is not compared. Returns true when the two files hold the
+// same bytes.
 bool CompareSaves(const EditorState& a, const EditorState& b, std::uint32_t players, const DifferenceSink& sink);

@@ -344,6 +344,9 @@ TEST_P(O3saveRefuses, BeforeWritingAnything)
 
     EXPECT_EQ(set.status, GetParam().status) << set.out << set.err;
     EXPECT_NE(set.err.find(GetParam().message), std::string::npos) << set.err;
+    if (GetParam().status == 2) {
+        EXPECT_NE(set.err.find("Usage: o3save set [OPTIONS] FILE\n"), std::string::npos) << "how set is used:\n" << set.err;
+    }
     EXPECT_TRUE(ReadFile(save) == Save());
     EXPECT_FALSE(std::filesystem::exists(backups()));
 }

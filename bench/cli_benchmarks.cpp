@@ -93,7 +93,7 @@ void ModelLoadTwo(benchmark::State& run, BenchImage (*make)(), const char* name)
     for (auto _ : run) {
         for (const std::string* path : {&a, &b}) {
             EditorState state;
-            SelectPlayer(state, kWindowPlayer);
+            SelectPlayer(state, kDefaultPlayer);
             LoadSaveGame(state, *path, Access::ReadOnly);
             benchmark::DoNotOptimize(state.CityPos.data());
         }

@@ -49,7 +49,7 @@ void ModelLoad(benchmark::State& run, BenchImage (*make)(), const char* name)
     const std::string path = WriteBenchFile(name, make());
     for (auto _ : run) {
         EditorState state;
-        SelectPlayer(state, kWindowPlayer);
+        SelectPlayer(state, kDefaultPlayer);
         LoadSaveGame(state, path);
         benchmark::DoNotOptimize(state.CityPos.data());
     }

@@ -46,7 +46,7 @@ std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std
         }
         if (const auto number = ParseDecimal(name)) {
             if (*number < 1 || *number > kAdvanceCount)
-                throw UsageError(what + ": there is no advance number " + name + " (advances are 1 to 82)");
+                throw UsageError(what + ": there is no advance number " + name + " (advances are 1 to " + std::to_string(kAdvanceCount) + ")");
             numbers.push_back(static_cast<int>(*number));
             continue;
         }

@@ -1,10 +1,12 @@
 #include "compare_commands.h"
 
 #include "diff_command.h"
+#include "advances.h"
 #include "file_error.h"
 #include "history_command.h"
 
 #include <iostream>
+#include <string>
 
 CompareCommands::CompareCommands(CLI::App& app)
 {
@@ -12,7 +14,7 @@ CompareCommands::CompareCommands(CLI::App& app)
     diff_->add_option("A", a_, "The save before")->required();
     diff_->add_option("B", b_, "The save after")->required();
     diff_->add_flag("--json", diffJson_, "One JSON document");
-    diff_->add_flag("--all-players", allPlayers_, "The advances of every player, not only player 1's");
+    diff_->add_flag("--all-players", allPlayers_, "The advances of every player, not only player " + std::to_string(kDefaultPlayer) + "'s");
 
     history_ = app.add_subcommand("history", "List the backups of a save and the save, oldest first, with what changed");
     history_->add_option("FILE", historyOf_, "The save")->required();

@@ -39,7 +39,7 @@ struct Compared {
 
     bool shown(const SaveDifference& difference) const
     {
-        return allPlayers || difference.kind != DifferenceKind::Advance || difference.player == kWindowPlayer;
+        return allPlayers || difference.kind != DifferenceKind::Advance || difference.player == kDefaultPlayer;
     }
 };
 

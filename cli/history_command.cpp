@@ -75,7 +75,7 @@ StepSummary Summarize(const EditorState& before, const EditorState& after)
             lastCity = difference.city;
         }
     };
-    step.same = CompareSaves(before, after, 1u << kWindowPlayer,
+    step.same = CompareSaves(before, after, 1u << kDefaultPlayer,
                              {[&](const SaveDifference& difference) {
                                   switch (difference.kind) {
                                   case DifferenceKind::Advance:
@@ -142,7 +142,7 @@ std::string StepText(const StepSummary& step)
     std::string text = step.turnBefore == step.turnAfter
                            ? "turn " + std::to_string(step.turnAfter) + " still"
                            : "turn " + std::to_string(step.turnBefore) + " -> " + std::to_string(step.turnAfter);
-    text += "; advances of player " + std::to_string(kWindowPlayer) + ": " + std::to_string(step.gained) +
+    text += "; advances of player " + std::to_string(kDefaultPlayer) + ": " + std::to_string(step.gained) +
             " gained, " + std::to_string(step.lost) + " lost; " + std::to_string(step.cities) +
             (step.cities == 1 ? " city changed; " : " cities changed; ") + std::to_string(step.unknownBytes) +
             " unknown bytes changed";
@@ -201,7 +201,7 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
         }
         list.push_back(std::move(item));
     }
-    const Json document{{"file", file}, {"folder", folder}, {"player", kWindowPlayer}, {"entries", std::move(list)}};
+    const Json document{{"file", file}, {"folder", folder}, {"player", kDefaultPlayer}, {"entries", std::move(list)}};
     out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 

@@ -20,25 +20,31 @@
 
 namespace {
 
-constexpr int kLastPlayer = 31;  // players are the 32 bits of an advance word
-
-constexpr const char* kUsage =
-    "usage: o3save info FILE... [--json] [--player N]\n"
-    "       o3save set FILE [--turn N | --reset-date] [--grant A,...] [--withdraw A,...] [--player N]\n"
-    "                       [--city K --FIELD V ...] [--dry-run] [--output PATH] [--no-backup]\n"
-    "       o3save advances\n"
-    "       o3save backups FILE [--json]\n"
-    "       o3save restore FILE [BACKUP]\n"
-    "       o3save diff A B [--json] [--all-players]\n"
-    "       o3save history FILE [--json]\n"
-    "       o3save --version\n"
-    "Run o3save --help, or o3save COMMAND --help, for more.\n";
+// "0..539": one of the model's ranges as the help shows it.
+std::string RangeText(int first, int last)
+{
+    return std::to_string(first) + ".." + std::to_string(last);
+}
 
 // Standard output is buffered: what was printed before the failure goes out before its message.
 void ReportFailure(const FileError& error, std::ostream& out)
 {
     out.flush();
     std::cerr << "o3save: " << (error.path().empty() ? "" : error.path() + ": ") << error.what() << '\n';
+}
+
+// A command line o3save cannot follow: the reason, then CLI11's usage line of the command given.
+int UsageFailure(const CLI::App& app, const std::string& reason)
+{
+    const CLI::App* command = &app;
+    std::string name = app.get_name();
+    for (const CLI::App* given : app.get_subcommands()) {
+        command = given;
+        name += " " + given->get_name();
+    }
+    std::cerr << "o3save: " << reason << '\n'
+              << CLI::Formatter().make_usage(command, name) << "Run " << name << " --help for more.\n";
+    return kExitUsage;
 }
 
 // One report after another as each file is read: several JSON reports go into one array.
@@ -102,24 +108,26 @@ int Run(int argc, char* argv[], std::ostream& out)
     CLI::App* info = app.add_subcommand("info", "Show what saves hold: size, turn, date, advances and cities");
     std::vector<std::string> files;
     bool json = false;
-    std::string infoPlayer = "1";
+    std::string infoPlayer = std::to_string(kDefaultPlayer);
+    const std::string players = "Whose advances: bit N of each advance word, " + RangeText(0, kLastPlayer) + " (default " +
+                                std::to_string(kDefaultPlayer) + ")";
     info->add_option("FILE", files, "Save files")->required();
     info->add_flag("--json", json, "One JSON document per file (an array for several)");
-    info->add_option("--player", infoPlayer, "Whose advances: bit N of each advance word, 0..31 (default 1, the window's)");
+    info->add_option("--player", infoPlayer, players);
 
     CLI::App* set = app.add_subcommand("set", "Change a save as the window's Save would");
     SetRequest request;
     std::string turn;
-    std::string setPlayer = "1";
+    std::string setPlayer = std::to_string(kDefaultPlayer);
     std::vector<std::string> grant;
     std::vector<std::string> withdraw;
     bool noBackup = false;
     set->add_option("FILE", request.file, "The save to change")->required();
-    CLI::Option* turnOption = set->add_option("--turn", turn, "The current turn, 0..539; the year follows from the calendar");
-    set->add_flag("--reset-date", request.resetDate, "Turn 0, 4000 B.C.")->excludes(turnOption);
+    CLI::Option* turnOption = set->add_option("--turn", turn, "The current turn, " + RangeText(kFirstTurn, kLastTurn) + "; the year follows from the calendar");
+    set->add_flag("--reset-date", request.resetDate, "Turn " + std::to_string(kFirstTurn) + ", " + FormatDate(kFirstYear))->excludes(turnOption);
     set->add_option("--grant", grant, "Advances the player learns: numbers, captions or all")->delimiter(',');
     set->add_option("--withdraw", withdraw, "Advances the player forgets: numbers, captions or all")->delimiter(',');
-    set->add_option("--player", setPlayer, "Whose advances: bit N of each advance word, 0..31 (default 1)");
+    set->add_option("--player", setPlayer, players);
     std::vector<std::string> cities;
     CLI::Option* cityOption = set->add_option("--city", cities, "The city the following fields change: index or unique name")
                                   ->allow_extra_args(false);
@@ -173,7 +181,7 @@ int Run(int argc, char* argv[], std::ostream& out)
             return kExitOk;
         }
         if (turnOption->count() > 0)
-            request.turn = ParseInRange(turn, "--turn", 0, kLastTurn);
+            request.turn = ParseInRange(turn, "--turn", kFirstTurn, kLastTurn);
         request.player = ParseInRange(setPlayer, "--player", 0, kLastPlayer);
         if (outputOption->count() > 0 && request.output.empty())
             throw UsageError("--output: the file name is empty");
@@ -193,11 +201,9 @@ int Run(int argc, char* argv[], std::ostream& out)
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error, out, std::cerr);
-        std::cerr << "o3save: " << error.what() << '\n' << kUsage;
-        return kExitUsage;
+        return UsageFailure(app, error.what());
     } catch (const UsageError& error) {
-        std::cerr << "o3save: " << error.what() << '\n' << kUsage;
-        return kExitUsage;
+        return UsageFailure(app, error.what());
     } catch (const FileError& error) {
         ReportFailure(error, out);
         return kExitFileFailed;

@@ -1,10 +1,10 @@
 #include "save_report.h"
 
 #include "advances.h"
-#include "calendar.h"
 #include "cities.h"
 #include "city_name_text.h"
 #include "command_line.h"
+#include "save_summary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +12,6 @@
 #include <array>
 #include <charconv>
 #include <iomanip>
-#include <optional>
 #include <sstream>
 
 namespace {
@@ -53,51 +52,6 @@ std::size_t FieldColumnWidth(const CityFieldInfo& field)
     return std::max<std::size_t>(field.key.size(), 11) + 2;
 }
 
-std::optional<CityValues> ValuesOrError(const EditorState& state, std::size_t k, std::string& error)
-{
-    try {
-        return CityValuesOf(state, k);
-    } catch (const std::exception& failure) {
-        error = failure.what();
-        return std::nullopt;
-    }
-}
-
-void WriteCityTable(const EditorState& state, std::ostream& out)
-{
-    std::size_t nameWidth = 4;
-    for (std::size_t k = 0; k < CityCount(state) && nameWidth < kNameColumnMax; ++k)
-        nameWidth = std::max(nameWidth, CharacterCount(ShownName(CityName(state, k))));
-    nameWidth = std::min(nameWidth, kNameColumnMax);
-
-    out << "    " << std::setw(6) << "#" << std::setw(10) << "offset" << "  " << PadRight("name", nameWidth);
-    for (const CityFieldInfo& field : kCityFields)
-        out << std::setw(static_cast<int>(FieldColumnWidth(field))) << field.key;
-    out << '\n';
-    CityNameForms names(state, CityNameForms::Form::Text);
-    std::string line;
-    std::string error;
-    for (std::size_t k = 0; k < CityCount(state) && out; ++k) {
-        line.assign(4, ' ');
-        AppendRight(line, static_cast<std::int64_t>(k), 6);
-        AppendRight(line, state.CityPos[k], 10);
-        line += "  ";
-        const std::size_t nameStart = line.size();
-        names.append(line, k);
-        const std::size_t shownWidth = CharacterCount(std::string_view(line).substr(nameStart));
-        if (shownWidth < nameWidth)
-            line.append(nameWidth - shownWidth, ' ');
-        if (const auto values = ValuesOrError(state, k, error)) {
-            for (std::size_t i = 0; i < values->size(); ++i)
-                AppendRight(line, (*values)[i], FieldColumnWidth(kCityFields[i]));
-        } else {
-            line += "  (" + error + ")";
-        }
-        line += '\n';
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    }
-}
-
 // A JSON string for text that should be UTF-8: bytes that are not become U+FFFD.
 std::string JsonText(const std::string& text)
 {
@@ -135,83 +89,176 @@ FieldKeys JsonFieldKeys()
     return keys;
 }
 
-// One city a line: {"index": 0, "offset": 2000, "name": "Rome", "name_length": 4, ...}
-void AppendCityJson(const EditorState& state, std::size_t k, CityNameForms& names, const FieldKeys& keys,
-                    std::string& line, std::string& error)
+// How a report is rendered: the save's own figures, a line for each city, and the end.
+class ReportForm {
+public:
+    virtual ~ReportForm() = default;
+    virtual void head(const SaveSummary& save, std::ostream& out) = 0;
+    // Appends the city's line to line.
+    virtual void city(const CitySummary& city, std::string& line) = 0;
+    virtual void tail(const SaveSummary& save, std::ostream& out) = 0;
+};
+
+// The one walk over a save for either form: its figures, then its cities as they are read,
+// until a write fails.
+void WriteReport(const EditorState& state, int player, ReportForm& form, std::ostream& out)
 {
-    const std::string_view name = CityName(state, k);
-    line += "{\"index\": ";
-    AppendNumber(line, k);
-    line += ", \"offset\": ";
-    AppendNumber(line, state.CityPos[k]);
-    line += ", \"name\": ";
-    names.append(line, k);
-    line += ", \"name_length\": ";
-    AppendNumber(line, name.size());
-    line += name.size() > kShownNameBytes ? ", \"name_truncated\": true" : ", \"name_truncated\": false";
-    if (const auto values = ValuesOrError(state, k, error)) {
-        for (std::size_t i = 0; i < values->size(); ++i) {
-            line += keys[i];
-            AppendNumber(line, (*values)[i]);
-        }
-    } else {
-        line += ", \"error\": " + JsonText(error);
+    const SaveSummary save = SummarizeSave(state, player);
+    form.head(save, out);
+    CitySummary city;
+    std::string line;
+    for (std::size_t k = 0; k < save.cities && out; ++k) {
+        SummarizeCity(state, k, city);
+        line.clear();
+        form.city(city, line);
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
-    line += '}';
+    form.tail(save, out);
 }
+
+// Aligned text: the figures, the known advances and a table of the cities.
+class TextForm final : public ReportForm {
+public:
+    explicit TextForm(const EditorState& state) : state_(state), names_(state, CityNameForms::Form::Text) {}
+
+    void head(const SaveSummary& save, std::ostream& out) override
+    {
+        out << save.file << '\n'
+            << "  size      " << save.size << " bytes\n"
+            << "  turn      " << save.turn << '\n'
+            << "  year      " << save.year << " (" << save.date << ")\n";
+        out << "  advances  " << std::count(save.known.begin(), save.known.end(), true) << " of " << kAdvanceCount
+            << " known by player " << save.player << '\n';
+        for (int number = 1; number <= kAdvanceCount; ++number) {
+            if (save.known[static_cast<std::size_t>(number - 1)])
+                out << "    " << std::setw(6) << number << "  " << kAdvanceNames[static_cast<std::size_t>(number - 1)]
+                    << '\n';
+        }
+        out << "  cities    " << save.cities << '\n';
+        if (save.cities > 0)
+            tableHead(save, out);
+    }
+
+    void city(const CitySummary& city, std::string& line) override
+    {
+        line.append(4, ' ');
+        AppendRight(line, static_cast<std::int64_t>(city.index), 6);
+        AppendRight(line, city.offset, 10);
+        line += "  ";
+        const std::size_t nameStart = line.size();
+        names_.append(line, city.index);
+        const std::size_t shownWidth = CharacterCount(std::string_view(line).substr(nameStart));
+        if (shownWidth < nameWidth_)
+            line.append(nameWidth_ - shownWidth, ' ');
+        if (city.values) {
+            for (std::size_t i = 0; i < city.values->size(); ++i)
+                AppendRight(line, (*city.values)[i], FieldColumnWidth(kCityFields[i]));
+        } else {
+            line += "  (" + city.error + ")";
+        }
+        line += '\n';
+    }
+
+    void tail(const SaveSummary&, std::ostream&) override {}
+
+private:
+    // The name column is as wide as the widest shown name, up to kNameColumnMax.
+    void tableHead(const SaveSummary& save, std::ostream& out)
+    {
+        nameWidth_ = 4;
+        for (std::size_t k = 0; k < save.cities && nameWidth_ < kNameColumnMax; ++k)
+            nameWidth_ = std::max(nameWidth_, CharacterCount(ShownName(CityName(state_, k))));
+        nameWidth_ = std::min(nameWidth_, kNameColumnMax);
+
+        out << "    " << std::setw(6) << "#" << std::setw(10) << "offset" << "  " << PadRight("name", nameWidth_);
+        for (const CityFieldInfo& field : kCityFields)
+            out << std::setw(static_cast<int>(FieldColumnWidth(field))) << field.key;
+        out << '\n';
+    }
+
+    const EditorState& state_;
+    CityNameForms names_;
+    std::size_t nameWidth_ = 0;
+};
+
+// One JSON object; indent goes before each of its lines but the first.
+class JsonForm final : public ReportForm {
+public:
+    JsonForm(const EditorState& state, std::string_view indent)
+        : indent_(indent), names_(state, CityNameForms::Form::Json), keys_(JsonFieldKeys())
+    {
+    }
+
+    void head(const SaveSummary& save, std::ostream& out) override
+    {
+        const std::string& in = indent_;
+        const std::string file(save.file);
+        out << "{\n"
+            << in << "  \"file\": " << JsonText(file) << ",\n"
+            << in << "  \"file_bytes\": \"" << PercentEncoded(file) << "\",\n"
+            << in << "  \"size\": " << save.size << ",\n"
+            << in << "  \"turn\": " << save.turn << ",\n"
+            << in << "  \"year\": " << save.year << ",\n"
+            << in << "  \"date\": " << JsonText(save.date) << ",\n"
+            << in << "  \"player\": " << save.player << ",\n"
+            << in << "  \"advances\": [";
+        for (int number = 1; number <= kAdvanceCount; ++number) {
+            const auto index = static_cast<std::size_t>(number - 1);
+            out << (number == 1 ? "\n" : ",\n") << in << "    {\"number\": " << number
+                << ", \"name\": " << JsonText(std::string(kAdvanceNames[index]))
+                << ", \"known\": " << (save.known[index] ? "true" : "false") << '}';
+        }
+        out << '\n' << in << "  ],\n" << in << "  \"cities\": [";
+    }
+
+    // {"index": 0, "offset": 2000, "name": "Rome", "name_length": 4, ...}
+    void city(const CitySummary& city, std::string& line) override
+    {
+        line += city.index == 0 ? "\n" : ",\n";
+        line += indent_;
+        line += "    {\"index\": ";
+        AppendNumber(line, city.index);
+        line += ", \"offset\": ";
+        AppendNumber(line, city.offset);
+        line += ", \"name\": ";
+        names_.append(line, city.index);
+        line += ", \"name_length\": ";
+        AppendNumber(line, city.name.size());
+        line += city.name.size() > kShownNameBytes ? ", \"name_truncated\": true" : ", \"name_truncated\": false";
+        if (city.values) {
+            for (std::size_t i = 0; i < city.values->size(); ++i) {
+                line += keys_[i];
+                AppendNumber(line, (*city.values)[i]);
+            }
+        } else {
+            line += ", \"error\": " + JsonText(city.error);
+        }
+        line += '}';
+    }
+
+    void tail(const SaveSummary& save, std::ostream& out) override
+    {
+        out << (save.cities > 0 ? "\n" + indent_ + "  " : "") << "]\n" << indent_ << '}';
+    }
+
+private:
+    std::string indent_;
+    CityNameForms names_;
+    FieldKeys keys_;
+};
 
 }  // namespace
 
 void WriteSaveReportText(const EditorState& state, int player, std::ostream& out)
 {
-    out << state.SavePath << '\n'
-        << "  size      " << SaveSize(state) << " bytes\n"
-        << "  turn      " << state.LoadedTurn << '\n'
-        << "  year      " << state.LoadedYear << " (" << FormatDate(state.LoadedYear) << ")\n";
-    const AdvanceFlags known = KnownAdvances(state);
-    out << "  advances  " << std::count(known.begin(), known.end(), true) << " of " << kAdvanceCount
-        << " known by player " << player << '\n';
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        if (known[static_cast<std::size_t>(number - 1)])
-            out << "    " << std::setw(6) << number << "  " << kAdvanceNames[static_cast<std::size_t>(number - 1)] << '\n';
-    }
-    out << "  cities    " << CityCount(state) << '\n';
-    if (CityCount(state) > 0)
-        WriteCityTable(state, out);
+    TextForm form(state);
+    WriteReport(state, player, form, out);
 }
 
 void WriteSaveReportJson(const EditorState& state, int player, std::string_view indent, std::ostream& out)
 {
-    const std::string in(indent);
-    out << "{\n"
-        << in << "  \"file\": " << JsonText(state.SavePath) << ",\n"
-        << in << "  \"file_bytes\": \"" << PercentEncoded(state.SavePath) << "\",\n"
-        << in << "  \"size\": " << SaveSize(state) << ",\n"
-        << in << "  \"turn\": " << state.LoadedTurn << ",\n"
-        << in << "  \"year\": " << state.LoadedYear << ",\n"
-        << in << "  \"date\": " << JsonText(FormatDate(state.LoadedYear)) << ",\n"
-        << in << "  \"player\": " << player << ",\n"
-        << in << "  \"advances\": [";
-    const AdvanceFlags known = KnownAdvances(state);
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        const auto index = static_cast<std::size_t>(number - 1);
-        out << (number == 1 ? "\n" : ",\n") << in << "    {\"number\": " << number
-            << ", \"name\": " << JsonText(std::string(kAdvanceNames[index]))
-            << ", \"known\": " << (known[index] ? "true" : "false") << '}';
-    }
-    out << '\n' << in << "  ],\n" << in << "  \"cities\": [";
-    const FieldKeys keys = JsonFieldKeys();
-    CityNameForms names(state, CityNameForms::Form::Json);
-    std::string line;
-    std::string error;
-    for (std::size_t k = 0; k < CityCount(state) && out; ++k) {
-        line.assign(k == 0 ? "\n" : ",\n");
-        line += in;
-        line += "    ";
-        AppendCityJson(state, k, names, keys, line, error);
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    }
-    out << (CityCount(state) > 0 ? "\n" + in + "  " : "") << "]\n" << in << '}';
+    JsonForm form(state, indent);
+    WriteReport(state, player, form, out);
 }
 
 std::string AdvanceListText()

@@ -1,6 +1,7 @@
 // set: changes a save as the window would, listing every change first.
 #pragma once
 
+#include "advances.h"
 #include "cities.h"
 
 #include <cstdint>
@@ -17,11 +18,11 @@ struct CityEdit {
 
 struct SetRequest {
     std::string file;
-    std::optional<std::int32_t> turn;  // 0 .. 539
+    std::optional<std::int32_t> turn;  // kFirstTurn .. kLastTurn
     bool resetDate = false;
     std::vector<int> grant;  // advance numbers
     std::vector<int> withdraw;
-    int player = 1;
+    int player = kDefaultPlayer;
     std::vector<CityEdit> cities;
     bool dryRun = false;
     std::string output;  // another file to write; empty: the file itself

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input = ScratchFolder() + "/input.sav";
     WriteWhole(input, data, size);
     EditorState state;
-    const int player = size == 0 ? kWindowPlayer : data[0] % 32;
+    const int player = size == 0 ? kDefaultPlayer : data[0] % (kLastPlayer + 1);
     SelectPlayer(state, player);
     try {
         LoadSaveGame(state, input, Access::ReadOnly);

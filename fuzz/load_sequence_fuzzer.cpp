@@ -13,27 +13,26 @@
 #include "save_image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// How far in front of its tag a city's fields begin, and behind it they end.
-std::int64_t FieldsBegin()
+// The bytes city k's fields can reach, clamped to the image: begin and end offsets.
+std::pair<std::int64_t, std::int64_t> FieldsReach(const EditorState& state, std::size_t k)
 {
-    std::int64_t begin = 0;
-    for (const CityFieldInfo& field : kCityFields)
-        begin = std::min<std::int64_t>(begin, field.distance);
-    return begin;
-}
-
-std::int64_t FieldsEnd()
-{
-    std::int64_t end = 0;
-    for (const CityFieldInfo& field : kCityFields)
-        end = std::max<std::int64_t>(end, field.distance + 4);
-    return end;
+    std::int64_t begin = INT64_MAX;
+    std::int64_t end = INT64_MIN;
+    for (std::size_t f = 0; f < kCityFieldCount; ++f) {
+        const std::int64_t position = CityFieldPosition(state, k, static_cast<CityField>(f));
+        begin = std::min(begin, position);
+        end = std::max(end, position + 4);
+    }
+    const auto size = static_cast<std::int64_t>(state.SaveBuf.size());
+    return {std::clamp<std::int64_t>(begin, 0, size), std::clamp<std::int64_t>(end, 0, size)};
 }
 
 // Marks bytes position .. position+width-1 as written.
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteWhole(input, data, size);
 
     EditorState state;
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     try {
         LoadSaveGame(state, input);
     } catch (const FileError&) {
@@ -63,28 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<bool> written(size, false);
     for (std::size_t k = 0; k < CityCount(state); ++k) {
-        state.CityIdx = static_cast<std::int32_t>(k);
         Require(CityName(state, k).data() + CityName(state, k).size() <=
                     reinterpret_cast<const char*>(state.SaveBuf.data() + size),
                 "a name ends inside the data");
         // Only the bytes the city's fields can reach, so that the target stays linear in the file.
-        const auto reach = [&](std::int64_t distance) {
-            return state.SaveBuf.begin() +
-                   std::clamp<std::int64_t>(state.CityPos[k] + distance, 0, static_cast<std::int64_t>(size));
-        };
-        const ImageBytes before(reach(FieldsBegin()), reach(FieldsEnd()));
+        const auto [begin, end] = FieldsReach(state, k);
+        const ImageBytes before(state.SaveBuf.begin() + begin, state.SaveBuf.begin() + end);
         try {
-            CityValues values = ShowCity(state);
+            CityValues values = CityValuesOf(state, k);
             for (std::int32_t& value : values)
                 value = ~value;
-            ApplyCity(state, values);
+            ApplyCityValues(state, k, values);
         } catch (const FileError&) {
-            Require(std::equal(before.begin(), before.end(), reach(FieldsBegin())),
+            Require(std::equal(before.begin(), before.end(), state.SaveBuf.begin() + begin),
                     "a refused city write changes nothing");
             continue;
         }
-        for (const CityFieldInfo& field : kCityFields)
-            Mark(written, std::int64_t{state.CityPos[k]} + field.distance, 4);
+        for (std::size_t f = 0; f < kCityFieldCount; ++f)
+            Mark(written, CityFieldPosition(state, k, static_cast<CityField>(f)), 4);
     }
 
     SetTurn(state, static_cast<std::int32_t>(size % 600));
@@ -95,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int number = 1; number <= kAdvanceCount; number += 2)
         SetAdvanceKnown(state, number, !known[static_cast<std::size_t>(number - 1)]);
     for (int number = 1; number <= kAdvanceCount; ++number)
-        Mark(written, state.AdvBase + 4 * number, 4);
+        Mark(written, AdvancePosition(state, number), 4);
 
     const std::vector<FieldChange> changes = PendingChanges(state);
     StoreImage(state, output);

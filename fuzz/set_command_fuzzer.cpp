@@ -77,7 +77,7 @@ SetRequest MakeRequest(CommandBytes& bytes, const EditorState* loaded)
         request.turn = static_cast<std::int32_t>(turn % (kLastTurn + 1));
     else
         request.resetDate = (flags & 2) != 0;
-    request.player = bytes.next() % 32;
+    request.player = bytes.next() % (kLastPlayer + 1);
     for (int i = bytes.next() % 4; i > 0; --i)
         request.grant.push_back(bytes.next() % kAdvanceCount + 1);
     for (int i = bytes.next() % 4; i > 0; --i) {

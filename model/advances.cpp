@@ -26,13 +26,6 @@ const std::array<std::string_view, kAdvanceCount> kAdvanceNames{
     "Smart Weapons", "Robotics", "Integrated Defense",
 };
 
-const std::array<AdvanceGroup, 4> kAdvanceGroups{{
-    {"Ancient Times", 1, 21},
-    {"Middle Age", 22, 43},
-    {"Industrial Age", 44, 65},
-    {"Modern Times", 66, 82},
-}};
-
 std::int64_t AdvancePosition(const EditorState& state, int number)
 {
     return state.AdvBase + 4 * static_cast<std::int64_t>(number);
@@ -40,7 +33,7 @@ std::int64_t AdvancePosition(const EditorState& state, int number)
 
 void SelectPlayer(EditorState& state, int player)
 {
-    assert(player >= 0 && player < 32);
+    assert(player >= 0 && player <= kLastPlayer);
     state.PlayerMask = static_cast<std::int32_t>(std::uint32_t{1} << player);
     state.PlayerMaskInv = ~state.PlayerMask;
 }

@@ -12,8 +12,11 @@
 inline constexpr std::int64_t kAdvanceCountOffset = 1058;  // 32-bit: count N of the list in front of the table
 inline constexpr std::int64_t kAdvanceListOffset = 1062;   // N 32-bit entries, then the advance table
 
-// The player the window edits: the bit of value 2.
-inline constexpr int kWindowPlayer = 1;
+// Players 0 .. kLastPlayer, one bit of each advance word each.
+inline constexpr int kLastPlayer = 31;
+
+// The player whose advances are edited unless another is chosen: the bit of value 2.
+inline constexpr int kDefaultPlayer = 1;
 
 // Known flags of advances 1 .. 82, at index number-1.
 using AdvanceFlags = std::array<bool, kAdvanceCount>;
@@ -28,9 +31,14 @@ struct AdvanceGroup {
 extern const std::array<std::string_view, kAdvanceCount> kAdvanceNames;
 
 // The four ages, in order; together they hold advances 1 .. 82 once each.
-extern const std::array<AdvanceGroup, 4> kAdvanceGroups;
+inline constexpr std::array<AdvanceGroup, 4> kAdvanceGroups{{
+    {"Ancient Times", 1, 21},
+    {"Middle Age", 22, 43},
+    {"Industrial Age", 44, 65},
+    {"Modern Times", 66, 82},
+}};
 
-// Makes player (0 .. 31) the one whose bit LoadAdvances reads and SetAdvanceKnown writes.
+// Makes player (0 .. kLastPlayer) the one whose bit LoadAdvances reads and SetAdvanceKnown writes.
 void SelectPlayer(EditorState& state, int player);
 
 // AdvBase := count at 1058 × 4 + 1062. Advance i is the word at AdvBase + 4·i.

@@ -8,18 +8,18 @@
 #include <initializer_list>
 
 const std::array<CityFieldInfo, kCityFieldCount> kCityFields{{
-    {-148, "seCulture", "Culture:", "culture"},
-    {-16, "seFoodTotal", "Food (Total) :", "food_total"},
-    {-12, "seProductTotal", "Production (Total) :", "production_total"},
-    {-8, "seCommTotal", "Commerce (Total) :", "commerce_total"},
-    {108, "seFoodUse", "Food (Use) :", "food_use"},
-    {120, "seFoodStore", "Food (Store) :", "food_store"},
-    {112, "seProductWaste", "Production (Waste) :", "production_waste"},
-    {124, "seProductEff", "Production (Eff) :", "production_eff"},
-    {116, "seCorrupt", "Corruption:", "corruption"},
-    {132, "seCommHappy", "Happiness :", "happiness"},
-    {136, "seCommResearch", "Research:", "research"},
-    {140, "seCommIncome", "Income:", "income"},
+    {-148, "culture"},
+    {-16, "food_total"},
+    {-12, "production_total"},
+    {-8, "commerce_total"},
+    {108, "food_use"},
+    {120, "food_store"},
+    {112, "production_waste"},
+    {124, "production_eff"},
+    {116, "corruption"},
+    {132, "happiness"},
+    {136, "research"},
+    {140, "income"},
 }};
 
 namespace {

@@ -37,10 +37,8 @@ enum CityField : std::size_t {
 };
 
 struct CityFieldInfo {
-    std::int32_t distance;    // from the city's position
-    std::string_view box;     // object name of the window's number box
-    std::string_view label;   // caption beside that box
-    std::string_view key;     // name in scripts and data: "food_total"
+    std::int32_t distance;  // from the city's position
+    std::string_view key;   // name in scripts and data: "food_total"
 };
 
 extern const std::array<CityFieldInfo, kCityFieldCount> kCityFields;

@@ -2,8 +2,12 @@
 // "Advances" page and one of the "Cities" page. Runs without a screen (QT_QPA_PLATFORM=offscreen).
 //
 // usage: window_pictures OUTPUT_FOLDER
+#include "advances.h"
+#include "calendar.h"
+#include "cities.h"
 #include "dialogs.h"
 #include "editor_state.h"
+#include "save_image.h"
 #include "tfrm_main.h"
 
 #include <QApplication>
@@ -18,32 +22,27 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <string_view>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Put32(Bytes& bytes, std::size_t position, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[position + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 struct DemoCity {
     const char* name;
-    std::array<std::int32_t, 12> values;  // in the window's field order
+    CityValues values;  // in the order of kCityFields
 };
 
-// A save in turn 141 (260 A.D.) whose player knows the first 30 advances, with six cities.
-Bytes DemoSave()
+// A save in turn 141 (260 A.D.) whose player knows the first 30 advances, with six cities,
+// laid out by the model itself.
+ImageBytes DemoSave()
 {
-    Bytes save(16384, 0);
-    Put32(save, 822, 141);
-    Put32(save, 826, 260);
-    Put32(save, 1058, 4);
-    for (std::uint32_t number = 1; number <= 82; ++number)
-        Put32(save, 1078 + 4 * number, (number <= 30 ? 2u : 0u) | (number % 3 == 0 ? 8u : 0u));
+    EditorState state;
+    state.SaveBuf.assign(16384, 0);
+    WriteInt16(state, kTurnOffset, 141);
+    WriteInt16(state, kYearOffset, static_cast<std::int16_t>(TurnToYear(141)));
+    WriteInt32(state, kAdvanceCountOffset, 4);
+    LocateAdvances(state);
+    for (int number = 1; number <= kAdvanceCount; ++number)
+        WriteInt32(state, AdvancePosition(state, number), (number <= 30 ? 2 : 0) | (number % 3 == 0 ? 8 : 0));
 
     const std::array<DemoCity, 6> cities{{
         {"Alexandria", {412, 18, 14, 25, 12, 6, 3, 11, 4, 9, 7, 5}},
@@ -53,19 +52,17 @@ Bytes DemoSave()
         {"Nineveh", {150, 9, 7, 11, 6, 3, 1, 6, 2, 4, 3, 2}},
         {"Ur", {87, 6, 5, 7, 4, 2, 1, 4, 1, 3, 2, 1}},
     }};
-    constexpr std::array<int, 12> kDistances{-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140};
     std::size_t position = 2000;
     for (const DemoCity& city : cities) {
-        const std::string_view tag("CITY\x94", 5);
-        std::copy(tag.begin(), tag.end(), save.begin() + static_cast<std::ptrdiff_t>(position));
+        std::copy(kCityTag.begin(), kCityTag.end(), state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position));
         const std::string_view name(city.name);
-        std::copy(name.begin(), name.end(), save.begin() + static_cast<std::ptrdiff_t>(position + 8));
-        for (std::size_t i = 0; i < kDistances.size(); ++i)
-            Put32(save, static_cast<std::size_t>(static_cast<std::int64_t>(position) + kDistances[i]),
-                  static_cast<std::uint32_t>(city.values[i]));
+        std::copy(name.begin(), name.end(), state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position + kCityNameDistance));
         position += 1500;
     }
-    return save;
+    ScanCities(state);
+    for (std::size_t k = 0; k < cities.size(); ++k)
+        ApplyCityValues(state, k, cities[k].values);
+    return std::move(state.SaveBuf);
 }
 
 class DemoDialogs : public Dialogs {
@@ -106,7 +103,7 @@ int main(int argc, char* argv[])
 
     const QString savePath = scratch.filePath(QStringLiteral("rome.sav"));
     QFile file(savePath);
-    const Bytes save = DemoSave();
+    const ImageBytes save = DemoSave();
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(save.data()), static_cast<qint64>(save.size())) !=
             static_cast<qint64>(save.size()))

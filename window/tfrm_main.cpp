@@ -54,7 +54,7 @@ void TfrmMain::loadSavegame(const std::optional<QString>& path)
             tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
         return;
     runHandler([this, &path] {
-        SelectPlayer(state_, kWindowPlayer);
+        SelectPlayer(state_, kDefaultPlayer);
         const std::string settingsPath = SavedFolderPath();
         const std::optional<std::string> savedFolder = ReadSavedFolder(settingsPath);
         if (savedFolder)
@@ -105,7 +105,7 @@ void TfrmMain::seTurnKeyUp()
     runHandler([this] {
         if (SetTurn(state_, seTurn->value()) == TurnResult::OutOfRange) {
             seTurn->setValue(0);
-            dialogs_.showMessage(this, tr("Turn value must be between 0 and 539"));
+            dialogs_.showMessage(this, tr("Turn value must be between %1 and %2").arg(kFirstTurn).arg(kLastTurn));
         }
         seTurn->setValue(state_.CurTurn);
         edtDate->setText(state_.CurYear == 0 ? QStringLiteral("-4000 B.C.")

@@ -99,7 +99,7 @@ private:
     std::array<QCheckBox*, kAdvanceCount> advanceBoxes_{};  // cb1 .. cb82
     CityListView* lbCities = nullptr;
     CityListModel* cityList_ = nullptr;
-    std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // in the order of kCityFields
+    std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // at their CityField
     QPushButton* btnSumTotal = nullptr;
     QPushButton* btnSetCityInfo = nullptr;
     QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded

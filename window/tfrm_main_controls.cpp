@@ -3,6 +3,7 @@
 #include "tfrm_main.h"
 
 #include "calendar.h"
+#include "city_boxes.h"
 #include "city_list_model.h"
 #include "city_list_view.h"
 #include "city_row_delegate.h"
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,6 +32,7 @@ namespace {
 constexpr QSize kClientSize{721, 521};  // 729 × 548 with a usual window frame
 
 struct GroupFrame {
+    std::string_view age;  // caption of the age in kAdvanceGroups
     const char* name;
     int left;
     int firstBoxLeft;
@@ -36,34 +40,21 @@ struct GroupFrame {
 
 // The frames of the four ages, in the order of kAdvanceGroups.
 constexpr std::array<GroupFrame, 4> kGroupFrames{{
-    {"gbAncient", 8, 16},
-    {"gbMiddle", 168, 8},
-    {"gbIndustrial", 328, 8},
-    {"gbModern", 488, 8},
+    {"Ancient Times", "gbAncient", 8, 16},
+    {"Middle Age", "gbMiddle", 168, 8},
+    {"Industrial Age", "gbIndustrial", 328, 8},
+    {"Modern Times", "gbModern", 488, 8},
 }};
 
-struct CityBoxPlace {
-    const char* labelName;
-    QRect label;
-    QRect box;
-    int tab;  // keyboard order inside the frame
-};
-
-// Where each city field's label and box stand, in the order of kCityFields.
-const std::array<CityBoxPlace, kCityFieldCount> kCityBoxPlaces{{
-    {"lblCulture", {8, 24, 36, 13}, {48, 24, 145, 22}, 0},
-    {"lblFoodTotal", {10, 199, 63, 13}, {80, 192, 57, 22}, 9},
-    {"lblProductTotal", {144, 200, 90, 13}, {240, 192, 57, 22}, 10},
-    {"lblCommTotal", {304, 200, 89, 13}, {400, 192, 89, 22}, 11},
-    {"lblFoodUse", {10, 71, 58, 13}, {80, 64, 57, 22}, 1},
-    {"lblFoodStore", {10, 103, 64, 13}, {80, 96, 57, 22}, 2},
-    {"lblProductWaste", {144, 72, 97, 13}, {240, 64, 57, 22}, 3},
-    {"lblProductEff", {144, 104, 79, 13}, {240, 96, 57, 22}, 4},
-    {"lblCorrupt", {304, 72, 51, 13}, {400, 64, 89, 22}, 5},
-    {"lblCommHappy", {304, 104, 56, 13}, {400, 96, 89, 22}, 6},
-    {"Label1", {304, 136, 49, 13}, {400, 128, 89, 22}, 7},
-    {"Label3", {304, 168, 38, 13}, {400, 160, 89, 22}, 8},
-}};
+static_assert(
+    [] {
+        for (std::size_t g = 0; g < kGroupFrames.size(); ++g) {
+            if (kGroupFrames[g].age != kAdvanceGroups[g].caption)
+                return false;
+        }
+        return kGroupFrames.size() == kAdvanceGroups.size();
+    }(),
+    "each frame stands where its age is in kAdvanceGroups");
 
 QString ToQString(std::string_view text)
 {
@@ -159,7 +150,7 @@ void TfrmMain::createTopControls()
     lblFilesize = AddLabel(this, "lblFilesize", tr("File Size in bytes:"), {8, 40, 81, 13});
     lblFileName = AddLabel(this, "lblFileName", tr("File Name: "), {8, 64, 53, 13});
 
-    AddLabel(this, "lblTurn", tr("Turns (0..539)"), {256, 8, 66, 13});
+    AddLabel(this, "lblTurn", tr("Turns (%1..%2)").arg(kFirstTurn).arg(kLastTurn), {256, 8, 66, 13});
     seTurn = AddNumberBox(this, "seTurn", {336, 8, 73, 22});
     seTurn->setRange(kFirstTurn, kLastTurn);
     btnResetDate = AddButton(this, "btnResetDate", tr("&Reset Date"), {424, 8, 75, 25});
@@ -206,11 +197,9 @@ void TfrmMain::createCitiesPage(QWidget* page)
     lbCities->setItemDelegate(new CityRowDelegate(lbCities));
 
     auto* frame = Place(new QGroupBox(tr("City Information"), page), "gbCityInfo", {184, 16, 497, 369});
-    for (std::size_t i = 0; i < kCityFieldCount; ++i) {
-        const CityFieldInfo& field = kCityFields[i];
-        const CityBoxPlace& place = kCityBoxPlaces[i];
-        AddLabel(frame, place.labelName, ToQString(field.label), place.label);
-        cityBoxes_[i] = AddNumberBox(frame, ToQString(field.box), place.box);
+    for (const CityBox& place : kCityBoxes) {
+        AddLabel(frame, place.labelName, QString::fromLatin1(place.caption), place.label);
+        cityBoxes_[place.field] = AddNumberBox(frame, place.name, place.box);
     }
     btnSumTotal = AddButton(frame, "btnSumTotal", tr("Sum Total"), {280, 24, 105, 25});
     btnSetCityInfo = AddButton(frame, "btnSetCityInfo", tr("&Update City Info"), {400, 24, 89, 25});
@@ -221,13 +210,10 @@ void TfrmMain::setKeyboardOrder()
     std::vector<QWidget*> order{btnLoad, btnSave, TabbedNotebook1};
     order.insert(order.end(), advanceBoxes_.begin(), advanceBoxes_.end());
     order.push_back(lbCities);
-    std::vector<std::size_t> fields(kCityFieldCount);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fields[i] = i;
-    std::sort(fields.begin(), fields.end(),
-              [](std::size_t a, std::size_t b) { return kCityBoxPlaces[a].tab < kCityBoxPlaces[b].tab; });
-    for (const std::size_t field : fields)
-        order.push_back(cityBoxes_[field]);
+    std::array<CityBox, kCityFieldCount> boxes = kCityBoxes;
+    std::sort(boxes.begin(), boxes.end(), [](const CityBox& a, const CityBox& b) { return a.tab < b.tab; });
+    for (const CityBox& box : boxes)
+        order.push_back(cityBoxes_[box.field]);
     order.insert(order.end(), {btnSetCityInfo, btnSumTotal, seTurn, edtDate, btnResetDate});
 
     for (std::size_t i = 1; i < order.size(); ++i)

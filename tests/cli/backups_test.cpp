@@ -3,6 +3,7 @@
 #include "protect.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
+#include "save_layout.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,13 +12,13 @@
 
 namespace {
 
-// 3000 bytes: turn and year at 822 and 826, an advance table of count 2 at 1058, no city.
+// 3000 bytes: turn and year, an advance table behind a list of 2, no city.
 Bytes SaveAtTurn(std::uint32_t turn, std::uint32_t year)
 {
     Bytes save = RandomBytes(3000, 23);
-    PutLittleEndian(save, 822, turn, 2);
-    PutLittleEndian(save, 826, year, 2);
-    PutLittleEndian(save, 1058, 2, 4);
+    PutLittleEndian(save, kTurnAt, turn, 2);
+    PutLittleEndian(save, kYearAt, year, 2);
+    PutLittleEndian(save, kAdvanceCountAt, 2, 4);
     return save;
 }
 

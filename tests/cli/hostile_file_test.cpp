@@ -3,6 +3,7 @@
 #include "cities.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
+#include "save_layout.h"
 #include "scan_images.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ constexpr std::size_t kOutputBound = (kCities + kOtherLines) * kLongestLine;
 Bytes TagsToTheEnd()
 {
     Bytes image(kScanImageSize, 0);
-    PutLittleEndian(image, 822, 141, 2);  // the count at 1058 stays 0
+    PutLittleEndian(image, kTurnAt, 141, 2);  // the advance count stays 0
     scan_images::FillWithTags(image, kHeader);
     return image;
 }

@@ -2,8 +2,8 @@
 #include "calendar.h"
 #include "cities.h"
 #include "run_o3save.h"
-#include "save_fixture.h"
 #include "save_lock.h"
+#include "two_city_save.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,31 +19,20 @@
 
 namespace {
 
-constexpr std::size_t kRome = 1800;
-constexpr std::size_t kMunich = 2300;
-constexpr std::array<int, 12> kDistances{-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140};
+constexpr std::size_t kMunich = kSecondCity;
 
 std::size_t Word(int advance)
 {
-    return 1070 + 4 * static_cast<std::size_t>(advance);
+    return AdvanceWord(advance);
 }
 
-// 3000 bytes: turn 140, 250 A.D., count 2; player 1 knows advance 1; cities "Rome" and
-// "München" (ü as the game stores it, one byte) with values 1000+field and 2000+field.
+// The two-city save with "München" second (ü as the game stores it, one byte); player 1 knows
+// advance 1, and bit 8 is set in every advance word.
 Bytes Save()
 {
-    Bytes save = RandomBytes(3000, 71);
-    PutLittleEndian(save, 822, 140, 2);
-    PutLittleEndian(save, 826, 250, 2);
-    PutLittleEndian(save, 1058, 2, 4);
+    Bytes save = TwoCitySave("M\xFCnchen");
     for (int advance = 1; advance <= 82; ++advance)
         PutLittleEndian(save, Word(advance), advance == 1 ? 0x102 : 0x100, 4);
-    PutCity(save, kRome, "Rome");
-    PutCity(save, kMunich, "M\xFCnchen");
-    for (std::size_t f = 0; f < kDistances.size(); ++f) {
-        PutLittleEndian(save, kRome + static_cast<std::size_t>(kDistances[f]), static_cast<std::uint32_t>(1000 + f), 4);
-        PutLittleEndian(save, kMunich + static_cast<std::size_t>(kDistances[f]), static_cast<std::uint32_t>(2000 + f), 4);
-    }
     return save;
 }
 
@@ -355,6 +344,9 @@ TEST_P(O3saveRefuses, BeforeWritingAnything)
 
     EXPECT_EQ(set.status, GetParam().status) << set.out << set.err;
     EXPECT_NE(set.err.find(GetParam().message), std::string::npos) << set.err;
+    if (GetParam().status == 2) {
+        EXPECT_NE(set.err.find("Usage: o3save set [OPTIONS] FILE\n"), std::string::npos) << "how set is used:\n" << set.err;
+    }
     EXPECT_TRUE(ReadFile(save) == Save());
     EXPECT_FALSE(std::filesystem::exists(backups()));
 }

@@ -27,7 +27,7 @@ std::size_t WordOffset(std::int32_t count, int number)
 EditorState LoadedState(const Bytes& image)
 {
     EditorState state = StateWith(image);
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     LocateAdvances(state);
     LoadAdvances(state);
     return state;
@@ -149,7 +149,7 @@ TEST_P(AdvanceTableOutsideTheData, IsRefusedAndNothingIsWritten)
     Bytes image = AdvanceImage(GetParam().count);
     image.resize(GetParam().imageSize);
     EditorState state = StateWith(image);
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     LocateAdvances(state);
 
     EXPECT_THROW(LoadAdvances(state), FileError);

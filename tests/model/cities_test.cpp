@@ -165,7 +165,7 @@ TEST(CityFields, ShowCityReadsTheTwelveValuesInTableOrder)
     const EditorState state = FirstCityShown(CityImage().bytes);
     const CityValues values = ShowCity(state);
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        EXPECT_EQ(values[i], static_cast<std::int32_t>(0x01010101u * (i + 1))) << kCityFields[i].box;
+        EXPECT_EQ(values[i], static_cast<std::int32_t>(0x01010101u * (i + 1))) << kCityFields[i].key;
 }
 
 TEST(CityFields, SumTotalThenApplyWritesTheFieldsAndNothingElse)

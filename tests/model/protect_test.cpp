@@ -27,7 +27,7 @@ struct LoadedSave {
     {
         PutLittleEndian(content, 1058, 0, 4);
         WriteFile(path, content);
-        SelectPlayer(state, kWindowPlayer);
+        SelectPlayer(state, kDefaultPlayer);
         LoadSaveGame(state, path);
     }
 };

@@ -25,7 +25,7 @@ Bytes SaveWithCities(unsigned seed)
 EditorState WindowPlayerState()
 {
     EditorState state;
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     return state;
 }
 

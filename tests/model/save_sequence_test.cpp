@@ -56,7 +56,7 @@ struct Loaded {
     {
         WriteFile(path, content);
         ::chmod(path.c_str(), mode);
-        SelectPlayer(state, kWindowPlayer);
+        SelectPlayer(state, kDefaultPlayer);
         LoadSaveGame(state, path);
     }
     std::string backups() const { return folder.file("backups"); }
@@ -248,7 +248,7 @@ TEST(Backups, OfASaveWithALongNameAreMade)
     const std::string path = folder.file(std::string(250, 'n') + ".sav");
     WriteFile(path, Header(0));
     EditorState state;
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     LoadSaveGame(state, path);
     SetTurn(state, 141);
 
@@ -281,7 +281,7 @@ std::string SaveInAClosedFolder(ScratchFolder& folder, const Bytes& onDisk, cons
     const std::string path = folder.file("saves/game.sav");
     WriteFile(path, Header(0));
     EditorState state;
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     LoadSaveGame(state, path);
     SetTurn(state, 141);
     WriteFile(path, onDisk);

@@ -194,7 +194,7 @@ inline std::string Cycle(const SmallDisk& disk, std::mt19937& random, SoakFigure
 {
     const Bytes old = ReadFile(disk.save());
     EditorState state;
-    SelectPlayer(state, kWindowPlayer);
+    SelectPlayer(state, kDefaultPlayer);
     LoadSaveGame(state, disk.save());
     if (random() % 5 != 0) {
         SetTurn(state, static_cast<std::int32_t>(random() % (kLastTurn + 1)));

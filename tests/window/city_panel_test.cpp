@@ -1,4 +1,5 @@
 #include "cities.h"
+#include "city_boxes.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 
@@ -10,7 +11,7 @@ class CityPanelTest : public QObject {
     Q_OBJECT
 
 private:
-    static QString box(CityField field) { return QString::fromLatin1(kCityFields[field].box.data()); }
+    static QString box(CityField field) { return QString::fromLatin1(CityBoxOf(field).name); }
 
     static void type(Editor& editor, CityField field, const QString& keys)
     {

@@ -1,5 +1,6 @@
 // The window and "o3save info" show the same save the same way.
 #include "cities.h"
+#include "city_boxes.h"
 #include "editor_fixture.h"
 #include "run_o3save.h"
 
@@ -37,9 +38,9 @@ private slots:
         for (int row = 0; row < list->rowCount(); ++row)
             QCOMPARE(list->index(row, 0).data().toString(),
                      QString::fromStdString(report["cities"][static_cast<std::size_t>(row)]["name"].get<std::string>()));
-        for (const CityFieldInfo& field : kCityFields)
-            QCOMPARE(editor.text(QString::fromLatin1(field.box.data())),
-                     QString::number(report["cities"][0][std::string(field.key)].get<int>()));
+        for (const CityBox& box : kCityBoxes)
+            QCOMPARE(editor.text(QString::fromLatin1(box.name)),
+                     QString::number(report["cities"][0][std::string(kCityFields[box.field].key)].get<int>()));
     }
 };
 

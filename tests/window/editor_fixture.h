@@ -4,8 +4,8 @@
 
 #include "dialogs.h"
 #include "editor_state.h"
-#include "save_fixture.h"
 #include "tfrm_main.h"
+#include "two_city_save.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -65,41 +65,13 @@ public:
     QStringList unsavedQuestions;
 };
 
-// City positions of TestSave, and the turn and year it holds.
-inline constexpr std::size_t kRome = 1800;
-inline constexpr std::size_t kTroy = 2300;
-inline constexpr std::uint16_t kSavedTurn = 140;
-inline constexpr std::uint16_t kSavedYear = 250;
+inline constexpr std::size_t kTroy = kSecondCity;
 
-// Offset of advance number's word in TestSave (count 2 at 1058).
-inline std::size_t AdvanceWord(int number)
-{
-    return 1070 + 4 * static_cast<std::size_t>(number);
-}
-
-// Value of field i of a TestSave city: distinct per city and field.
-inline std::int32_t CityValue(std::size_t city, std::size_t field)
-{
-    return static_cast<std::int32_t>(1000 * (city + 1) + field);
-}
-
-// 3000 bytes: turn 140, year 250 A.D., advance 1 known and 2 not, cities "Rome" and "Troy".
+// The two-city save with "Troy" second: advance 1 known and 2 not (every other player knows it).
 inline Bytes TestSave()
 {
-    static const std::array<int, 12> kDistances{-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140};
-    Bytes save = RandomBytes(3000, 99);
-    PutLittleEndian(save, 822, kSavedTurn, 2);
-    PutLittleEndian(save, 826, kSavedYear, 2);
-    PutLittleEndian(save, 1058, 2, 4);
-    PutLittleEndian(save, AdvanceWord(1), 0x00000102, 4);
+    Bytes save = TwoCitySave("Troy");
     PutLittleEndian(save, AdvanceWord(2), 0xFFFFFFFD, 4);
-    const std::array<std::pair<std::size_t, const char*>, 2> cities{{{kRome, "Rome"}, {kTroy, "Troy"}}};
-    for (std::size_t c = 0; c < cities.size(); ++c) {
-        PutCity(save, cities[c].first, cities[c].second);
-        for (std::size_t f = 0; f < kDistances.size(); ++f)
-            PutLittleEndian(save, cities[c].first + static_cast<std::size_t>(kDistances[f]),
-                            static_cast<std::uint32_t>(CityValue(c, f)), 4);
-    }
     return save;
 }
 

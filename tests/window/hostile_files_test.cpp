@@ -13,14 +13,14 @@ namespace {
 Bytes Header(std::size_t size)
 {
     Bytes save(size, 0);
-    PutLittleEndian(save, 822, 10, 2);
+    PutLittleEndian(save, kTurnAt, 10, 2);
     return save;
 }
 
 Bytes WithCount(std::int32_t count)
 {
     Bytes save = Header(1500);
-    PutLittleEndian(save, 1058, static_cast<std::uint32_t>(count), 4);
+    PutLittleEndian(save, kAdvanceCountAt, static_cast<std::uint32_t>(count), 4);
     return save;
 }
 

@@ -1,4 +1,5 @@
 #include "advances.h"
+#include "city_boxes.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 
@@ -177,8 +178,8 @@ private slots:
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
         QCOMPARE(editor.text(QStringLiteral("seTurn")), QStringLiteral("5"));
         QCOMPARE(cityRows(editor), QStringList{});
-        for (const CityFieldInfo& field : kCityFields)
-            QCOMPARE(editor.text(QString::fromLatin1(field.box.data())), QStringLiteral("0"));
+        for (const CityBox& box : kCityBoxes)
+            QCOMPARE(editor.text(QString::fromLatin1(box.name)), QStringLiteral("0"));
         QVERIFY(!editor.find<QPushButton>(QStringLiteral("btnSetCityInfo"))->isEnabled());
         QVERIFY(!editor.find<QPushButton>(QStringLiteral("btnSumTotal"))->isEnabled());
 

@@ -123,6 +123,14 @@ void ReadAll(HANDLE file, ImageBytes& bytes, const std::string& path)
     }
 }
 
+// The read-only attribute, checked as such: a process of an administrator (or Wine's, as root)
+// could otherwise open the file for writing regardless.
+void RefuseReadOnly(const Status& status, const std::string& path)
+{
+    if ((status.mode & 0200) == 0)
+        ThrowFileError(ERROR_ACCESS_DENIED, path);
+}
+
 std::wstring FolderOf(const std::wstring& path)
 {
     const auto separator = path.find_last_of(L"\\/");
@@ -217,6 +225,8 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
     if (named.kind == Kind::Missing)
         ThrowFileError(ERROR_FILE_NOT_FOUND, path);
     RefuseNonRegular(named, path);
+    if (forWriting)
+        RefuseReadOnly(named, path);
 
     UniqueHandle file(Open(WideText(path), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0), OPEN_EXISTING));
     if (!file.valid())
@@ -240,6 +250,7 @@ void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
     if (original.kind != Kind::Missing) {
         RefuseNonRegular(original, path);
         // The file must be writable as it stands, although it is replaced: a read-only save stays refused.
+        RefuseReadOnly(original, path);
         UniqueHandle probe(Open(target, GENERIC_WRITE, OPEN_EXISTING));
         if (!probe.valid())
             ThrowLastError(path);

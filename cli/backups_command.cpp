@@ -1,6 +1,7 @@
 #include "backups_command.h"
 
 #include "calendar.h"
+#include "disk.h"
 #include "file_error.h"
 #include "protect.h"
 #include "restore.h"
@@ -8,15 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <iomanip>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct BackupInfo {
     std::string path;
@@ -37,11 +35,13 @@ std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& 
     for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
         BackupInfo info;
         info.path = *path;
-        info.name = fs::path(*path).filename().string();
+        info.name = disk::TextOf(disk::PathOf(*path).filename());
         info.time = BackupTimeOf(info.name, prefix);
-        std::error_code error;
-        if (const std::uintmax_t size = fs::file_size(*path, error); !error)
-            info.size = size;
+        try {
+            if (const disk::Status status = disk::StatusOf(*path); status.kind == disk::Kind::File)
+                info.size = static_cast<std::uintmax_t>(status.size);
+        } catch (const FileError&) {
+        }
         try {
             EditorState state;
             LoadSaveGame(state, *path, Access::ReadOnly);
@@ -112,8 +112,8 @@ std::string BackupPath(const std::string& file, const std::string& backup, const
             throw FileError("There is no backup of this save in " + folder, file);
         return backups.back();
     }
-    if (backup.find('/') == std::string::npos)
-        return (fs::path(folder) / backup).string();
+    if (!disk::PathOf(backup).has_parent_path())
+        return disk::TextOf(disk::PathOf(folder) / disk::PathOf(backup));
     return backup;
 }
 

@@ -4,6 +4,7 @@
 #include "backups_command.h"
 #include "calendar.h"
 #include "command_line.h"
+#include "disk.h"
 #include "file_error.h"
 #include "protect.h"
 #include "save_diff.h"
@@ -13,14 +14,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <iomanip>
 #include <optional>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // What changed from one entry to the next, for player 1's advances.
 struct StepSummary {
@@ -109,7 +107,7 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
         entry.path = paths[i];
         const bool isSave = i + 1 == paths.size();
         if (!isSave)
-            entry.time = BackupTimeOf(fs::path(entry.path).filename().string(), prefix);
+            entry.time = BackupTimeOf(disk::TextOf(disk::PathOf(entry.path).filename()), prefix);
         std::optional<EditorState> current;
         try {
             current.emplace();
@@ -125,9 +123,11 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
         } catch (const FileError& failure) {
             current.reset();
             entry.error = failure.what();
-            std::error_code ignored;
-            if (const std::uintmax_t size = fs::file_size(entry.path, ignored); !ignored)
-                entry.size = size;
+            try {
+                if (const disk::Status status = disk::StatusOf(entry.path); status.kind == disk::Kind::File)
+                    entry.size = static_cast<std::uintmax_t>(status.size);
+            } catch (const FileError&) {
+            }
         }
         previous = std::move(current);
         entries.push_back(std::move(entry));

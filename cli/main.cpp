@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -215,14 +214,15 @@ int Run(int argc, char* argv[], std::ostream& out)
 int main(int argc, char* argv[])
 {
     // A save past the file-size limit then fails with "Disk full" instead of killing o3save.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     StandardOutput standardOutput;
     std::ostream out(&standardOutput);
     const int status = Run(argc, argv, out);
     out.flush();
-    if (const int failure = standardOutput.failure(); failure != 0) {
-        std::cerr << "o3save: standard output: "
-                  << (failure == EBADF ? "not open for writing" : ErrorText(failure)) << "; the output is incomplete\n";
+    if (standardOutput.failure() != 0) {
+        std::cerr << "o3save: standard output: " << standardOutput.failureText() << "; the output is incomplete\n";
         return kExitFileFailed;
     }
     return status;

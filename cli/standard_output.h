@@ -1,19 +1,23 @@
-// o3save's standard output: a stream buffer over descriptor 1 that remembers the first write
-// that failed, so that a full disk or a closed stdout ends o3save with a message instead of
+// o3save's standard output: a stream buffer over the process's standard output that remembers
+// the first write that failed, so that a full disk or a closed stdout ends o3save with a message instead of
 // losing the output without a word.
 #pragma once
 
 #include <array>
 #include <streambuf>
+#include <string>
 
 class StandardOutput : public std::streambuf {
 public:
-    // Takes descriptors 0, 1 and 2 with /dev/null, read-only, where they are closed: no file
-    // o3save opens lands on them then, and a write to a closed stdout still fails.
+    // On POSIX, takes descriptors 0, 1 and 2 with /dev/null, read-only, where they are closed: no
+    // file o3save opens lands on them then, and a write to a closed stdout still fails.
     StandardOutput();
 
-    // The errno of the first failed write; 0 while every write went through.
+    // The platform's error code of the first failed write; 0 while every write went through.
     int failure() const { return failure_; }
+
+    // What went wrong with the first failed write, for the user.
+    std::string failureText() const;
 
 protected:
     int overflow(int c) override;

@@ -1,5 +1,7 @@
 #include "standard_output.h"
 
+#include "file_error.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +15,11 @@ StandardOutput::StandardOutput()
             open("/dev/null", O_RDONLY | O_CLOEXEC);  // takes the lowest free descriptor: this one
     }
     setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+std::string StandardOutput::failureText() const
+{
+    return failure_ == EBADF ? "not open for writing" : ErrorText(failure_);
 }
 
 bool StandardOutput::writeOut(const char* data, std::size_t count)

@@ -26,7 +26,7 @@ public:
     using FileError::FileError;
 };
 
-// The user's text for a platform error code: "File not found", "File access denied",
+// The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access denied",
 // "Disk full" or "I/O error <code>".
 std::string ErrorText(int errorCode);
 

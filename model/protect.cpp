@@ -1,25 +1,17 @@
 #include "protect.h"
 
+#include "disk.h"
 #include "file_error.h"
-#include "posix_file.h"
-#include "replacement_file.h"
 #include "save_image.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
-
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,16 +20,17 @@ namespace fs = std::filesystem;
 // "2026-12-15T05-50-12.345Z": sorts in time order, and has no character a file name minds.
 std::string BackupTime(std::chrono::system_clock::time_point now)
 {
-    const auto sinceEpoch = now.time_since_epoch();
-    const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &utc);
-    char withMillis[40];
-    std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text, static_cast<int>(millis));
-    return withMillis;
+    using namespace std::chrono;
+    const auto millis = floor<milliseconds>(now);
+    const auto day = floor<days>(millis);
+    const year_month_day date(day);
+    const hh_mm_ss time(millis - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d-%02d-%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return text;
 }
 
 // The time and counter of a backup suffix "<time>" or "<time>-<n>"; nothing for another file.
@@ -76,19 +69,26 @@ std::string CutName(const std::string& name, std::size_t bytes)
 
 // Creates folder and every missing folder above it, private to the user. Throws FileError naming
 // the first part that is in the way.
-void CreatePrivateFolder(const fs::path& folder)
+void CreatePrivateFolder(const std::string& folder)
 {
     fs::path part;
-    for (const fs::path& element : folder) {
+    for (const fs::path& element : disk::PathOf(folder)) {
         part /= element;
-        struct stat info {};
-        if (::stat(part.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                throw FileError("The backup folder cannot be made: this is a file, not a folder", part.string());
-            continue;
-        }
-        if (errno != ENOENT || (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST))
-            throw FileError("The backup folder cannot be made: " + ErrorText(errno), part.string());
+        const std::string text = disk::TextOf(part);
+        const int error = disk::MakeFolder(text);
+        if (error < 0)
+            throw FileError("The backup folder cannot be made: this is a file, not a folder", text);
+        if (error > 0)
+            throw FileError("The backup folder cannot be made: " + ErrorText(error), text);
+    }
+}
+
+bool IsFolder(const std::string& path)
+{
+    try {
+        return disk::StatusOf(path).kind == disk::Kind::Folder;
+    } catch (const FileError&) {
+        return false;
     }
 }
 
@@ -96,17 +96,7 @@ void CreatePrivateFolder(const fs::path& folder)
 
 std::string DefaultBackupFolder()
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && fs::path(dataHome).is_absolute())
-        return (fs::path(dataHome) / "o3edit" / "backups").string();
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || !*home)
-        throw FileError("No folder for backups: neither XDG_DATA_HOME nor HOME is set", "");
-    return (fs::path(home) / ".local/share" / "o3edit" / "backups").string();
+    return disk::TextOf(disk::PathOf(disk::UserDataFolder()) / "o3edit" / "backups");
 }
 
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes)
@@ -134,58 +124,46 @@ std::uint64_t ContentHash(std::span<const std::uint8_t> bytes)
 
 DiskChange CheckDisk(const EditorState& state)
 {
-    struct stat info {};
-    if (::stat(state.SavePath.c_str(), &info) != 0) {
-        if (errno == ENOENT)
-            return DiskChange::Gone;
-        ThrowFileError(errno, state.SavePath);
-    }
-    if (info.st_size != state.DiskStamp.size)
+    const disk::Status status = disk::StatusOf(state.SavePath);
+    if (status.kind == disk::Kind::Missing)
+        return DiskChange::Gone;
+    if (status.size != state.DiskStamp.size)
         return DiskChange::Changed;
-    if (ModifiedNs(info) == state.DiskStamp.modifiedNs)
+    if (status.modifiedNs == state.DiskStamp.modifiedNs)
         return DiskChange::None;
-    EditorState disk;
-    LoadImage(disk, state.SavePath);
-    return ContentHash(disk.SaveBuf) == state.DiskStamp.hash ? DiskChange::None : DiskChange::Changed;
+    const disk::Contents file = ReadSaveFile(state.SavePath, Access::ReadWrite);
+    return ContentHash(file.bytes) == state.DiskStamp.hash ? DiskChange::None : DiskChange::Changed;
 }
 
 void RenewDiskStamp(EditorState& state)
 {
-    struct stat info {};
-    if (::stat(state.SavePath.c_str(), &info) != 0)
-        ThrowFileError(errno, state.SavePath);
-    state.DiskStamp = {info.st_size, ModifiedNs(info), ContentHash(state.SaveBuf)};
+    const disk::Status status = disk::StatusOf(state.SavePath);
+    if (status.kind == disk::Kind::Missing)
+        throw FileError("File not found", state.SavePath);
+    state.DiskStamp = {status.size, status.modifiedNs, ContentHash(state.SaveBuf)};
 }
 
 DiskFile ReadDiskFile(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT)
-            ThrowFileError(errno, path);
-        const fs::path folder = fs::path(path).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !fs::is_directory(folder, error))
-            throw FileError("The folder this save was in is no longer there", folder.string());
+    const disk::Status status = disk::StatusOf(path);
+    if (status.kind == disk::Kind::Missing) {
+        const fs::path folder = disk::PathOf(path).parent_path();
+        if (!folder.empty() && !IsFolder(disk::TextOf(folder)))
+            throw FileError("The folder this save was in is no longer there", disk::TextOf(folder));
         return {};
     }
-    EditorState disk;
-    LoadImage(disk, path);
-    return {true, std::move(disk.SaveBuf), static_cast<std::uint32_t>(info.st_mode & 07777)};
+    disk::Contents file = ReadSaveFile(path, Access::ReadWrite);
+    return {true, std::move(file.bytes), status.mode};
 }
 
 std::string BackupPrefix(const std::string& savePath)
 {
-    std::error_code error;
-    fs::path full = fs::weakly_canonical(fs::absolute(savePath, error), error);
-    if (error)
-        full = savePath;
-    const std::string whole = full.string();
+    const std::string whole = disk::FullPath(savePath);
     const auto hash = static_cast<std::uint32_t>(
         ContentHash({reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()}));
     char digits[16];
     std::snprintf(digits, sizeof digits, ".%08x", static_cast<unsigned>(hash));
-    return CutName(full.filename().string(), kBackupNameBytes) + digits;
+    return CutName(disk::TextOf(disk::PathOf(whole).filename()), kBackupNameBytes) + digits;
 }
 
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
@@ -193,26 +171,15 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
 {
     try {
         CreatePrivateFolder(folder);
-        const std::string base = (fs::path(folder) / (BackupPrefix(savePath) + "." + BackupTime(now))).string();
-        ReplacementFile file(base, 0600, base);
-        if (const int error = WriteFully(file.fd(), content.data(), content.size()))
-            ThrowFileError(error, base);
-        if (::fchmod(file.fd(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.fd()) != 0)
-            ThrowFileError(errno, base);
-        std::string backup;
-        for (int counter = 1; backup.empty(); ++counter) {
-            const std::string candidate = counter == 1 ? base : base + "-" + std::to_string(counter);
-            if (counter > 999)
-                ThrowFileError(EEXIST, base);
-            if (file.publishAs(candidate))
-                backup = candidate;
-        }
+        const std::string base = disk::TextOf(disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + BackupTime(now)));
+        const std::string backup = disk::WriteNewFile(
+            content, mode, [&](int counter) { return counter == 1 ? base : base + "-" + std::to_string(counter); },
+            999, base);
 
         // Best effort: a backup too many is no harm, and must not stop the player's save.
         const std::vector<std::string> backups = BackupsOf(folder, savePath);
-        std::error_code error;
         for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i)
-            fs::remove(backups[i], error);
+            disk::RemoveFile(backups[i]);
         return backup;
     } catch (const FileError& error) {
         throw FileError(std::string("No backup could be made, so nothing was saved: ") + error.what(),
@@ -224,13 +191,11 @@ std::vector<std::string> BackupsOf(const std::string& folder, const std::string&
 {
     const std::string prefix = BackupPrefix(savePath) + ".";
     std::vector<std::pair<std::pair<std::string, int>, std::string>> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string file = entry->path().filename().string();
+    for (const std::string& file : disk::FolderEntries(folder)) {
         if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
             continue;
         if (const auto key = ParseBackupSuffix(file.substr(prefix.size())))
-            found.emplace_back(*key, entry->path().string());
+            found.emplace_back(*key, disk::TextOf(disk::PathOf(folder) / disk::PathOf(file)));
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> paths;

@@ -3,13 +3,13 @@
 #include "advances.h"
 #include "calendar.h"
 #include "cities.h"
+#include "disk.h"
 #include "file_error.h"
 #include "pending_changes.h"
 #include "save_lock.h"
 
 #include <cassert>
 #include <chrono>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -24,7 +24,7 @@ DiskChange Compare(const DiskFile& disk, const FileStamp& stamp)
 
 std::string FolderOf(const std::string& path)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = disk::TextOf(disk::PathOf(path).parent_path());
     return folder.empty() ? "." : folder;
 }
 
@@ -83,8 +83,7 @@ SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, co
         }
     } catch (...) {
         if (!backup.empty() && !fileMayBeDamaged) {
-            std::error_code ignored;
-            std::filesystem::remove(backup, ignored);  // the file is as it was: the backup holds nothing new
+            disk::RemoveFile(backup);  // the file is as it was: the backup holds nothing new
         }
         throw;
     }

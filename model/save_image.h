@@ -5,6 +5,7 @@
 // written. A refused access throws FileError naming the offset, the file's size and the file.
 #pragma once
 
+#include "disk.h"
 #include "editor_state.h"
 
 #include <cstdint>
@@ -15,6 +16,9 @@ inline constexpr std::int64_t kMaxSaveSize = 64 * 1024 * 1024;
 
 // How a file is opened for a Load: an editor refuses a save it could not write back.
 enum class Access { ReadWrite, ReadOnly };
+
+// Reads the regular file at path whole, refusing what LoadImage refuses.
+disk::Contents ReadSaveFile(const std::string& path, Access access);
 
 // Reads the regular file at path whole into fresh memory, then makes it the image and path
 // the SavePath, and records the file's size and modification time in DiskStamp (its hash is

@@ -1,4 +1,3 @@
-#include "child_process.h"
 #include "file_error.h"
 #include "save_fixture.h"
 #include "save_image.h"
@@ -6,20 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+
+#ifndef _WIN32
+#include "child_process.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 mode_t PermissionBits(const std::string& path)
 {
     struct stat info {};
     EXPECT_EQ(stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
+#endif
 
 TEST(LoadImage, ThenStoreImageRewritesRandomContentUnchanged)
 {
@@ -95,34 +101,37 @@ TEST_P(LoadImageRefuses, AndKeepsThePreviousImage)
     EXPECT_EQ(state.SavePath, folder.file("previous.sav"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadImageRefuses,
-    testing::Values(
-        RefusedLoad{"MissingFile", [](const ScratchFolder& f) { return f.file("missing.sav"); }, "File not found"},
-        RefusedLoad{"MissingFolder", [](const ScratchFolder& f) { return f.file("nowhere/game.sav"); },
-                    "File not found"},
-        RefusedLoad{"Folder",
-                    [](const ScratchFolder& f) {
-                        fs::create_directory(f.file("saves"));
-                        return f.file("saves");
-                    },
-                    "folder"},
-        RefusedLoad{"PipeWithoutWriter",  // would block a plain open for reading
-                    [](const ScratchFolder& f) {
-                        mkfifo(f.file("pipe").c_str(), 0600);
-                        return f.file("pipe");
-                    },
-                    "pipe"},
-        RefusedLoad{"Device", [](const ScratchFolder&) { return std::string("/dev/null"); }, "device"},
-        RefusedLoad{"OneByteOverTheLimit",
-                    [](const ScratchFolder& f) {
-                        WriteFile(f.file("huge.sav"), {});
-                        fs::resize_file(f.file("huge.sav"), kMaxSaveSize + 1);
-                        return f.file("huge.sav");
-                    },
-                    "64 MiB"}),
-    [](const testing::TestParamInfo<RefusedLoad>& info) { return info.param.name; });
+const std::vector<RefusedLoad> kRefusedLoads = {
+    RefusedLoad{"MissingFile", [](const ScratchFolder& f) { return f.file("missing.sav"); }, "File not found"},
+    RefusedLoad{"MissingFolder", [](const ScratchFolder& f) { return f.file("nowhere/game.sav"); }, "File not found"},
+    RefusedLoad{"Folder",
+                [](const ScratchFolder& f) {
+                    fs::create_directory(f.file("saves"));
+                    return f.file("saves");
+                },
+                "folder"},
+#ifndef _WIN32  // Windows has no pipes or devices among the files of a folder
+    RefusedLoad{"PipeWithoutWriter",  // would block a plain open for reading
+                [](const ScratchFolder& f) {
+                    mkfifo(f.file("pipe").c_str(), 0600);
+                    return f.file("pipe");
+                },
+                "pipe"},
+    RefusedLoad{"Device", [](const ScratchFolder&) { return std::string("/dev/null"); }, "device"},
+#endif
+    RefusedLoad{"OneByteOverTheLimit",
+                [](const ScratchFolder& f) {
+                    WriteFile(f.file("huge.sav"), {});
+                    fs::resize_file(f.file("huge.sav"), kMaxSaveSize + 1);
+                    return f.file("huge.sav");
+                },
+                "64 MiB"},
+};
 
+INSTANTIATE_TEST_SUITE_P(Files, LoadImageRefuses, testing::ValuesIn(kRefusedLoads),
+                         [](const testing::TestParamInfo<RefusedLoad>& info) { return info.param.name; });
+
+#ifndef _WIN32
 // The error text an ordinary user gets from action, or "" when it succeeds.
 std::string AsOrdinaryUser(const ScratchFolder& folder, const std::function<void()>& action)
 {
@@ -169,6 +178,23 @@ TEST(StoreImage, WritesAMissingFileAnewWithTheUsualPermissions)
     EXPECT_EQ(PermissionBits(path), 0644u);
 }
 
+#else
+// These need what Windows lacks: a second user to drop to in a child process, permission bits.
+TEST(LoadImage, RefusesAFileThatMayNotBeWritten)
+{
+    GTEST_SKIP() << "fork and setuid; on Windows: DiskFaults.AReadOnlySaveIsRefusedAndKept";
+}
+TEST(StoreImage, KeepsThePermissionBits)
+{
+    GTEST_SKIP() << "POSIX permission bits";
+}
+TEST(StoreImage, WritesAMissingFileAnewWithTheUsualPermissions)
+{
+    GTEST_SKIP() << "POSIX permission bits and umask";
+}
+#endif
+
+#ifndef _WIN32  // a symbolic link needs a privilege on Windows
 TEST(StoreImage, ThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
 {
     ScratchFolder folder;
@@ -183,6 +209,12 @@ TEST(StoreImage, ThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.sav", "real"}));
     EXPECT_EQ(ScratchFolder::entriesOf(folder.file("real")), std::vector<std::string>{"game.sav"});
 }
+#else
+TEST(StoreImage, ThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
+{
+    GTEST_SKIP() << "a symbolic link needs a privilege on Windows";
+}
+#endif
 
 struct RefusedStore {
     const char* name;
@@ -208,25 +240,28 @@ TEST_P(StoreImageRefuses, AndLeavesTheFolderAsItWas)
     EXPECT_EQ(folder.entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, StoreImageRefuses,
-    testing::Values(
-        RefusedStore{"MissingFolder", [](const ScratchFolder& f) { return f.file("nowhere/game.sav"); },
-                     "File not found"},
-        RefusedStore{"Folder",
-                     [](const ScratchFolder& f) {
-                         fs::create_directory(f.file("saves"));
-                         return f.file("saves");
-                     },
-                     "folder"},
-        RefusedStore{"LinkToNothing",
-                     [](const ScratchFolder& f) {
-                         fs::create_symlink("missing.sav", f.file("dangling.sav"));
-                         return f.file("dangling.sav");
-                     },
-                     "File not found"}),
-    [](const testing::TestParamInfo<RefusedStore>& info) { return info.param.name; });
+const std::vector<RefusedStore> kRefusedStores = {
+    RefusedStore{"MissingFolder", [](const ScratchFolder& f) { return f.file("nowhere/game.sav"); }, "File not found"},
+    RefusedStore{"Folder",
+                 [](const ScratchFolder& f) {
+                     fs::create_directory(f.file("saves"));
+                     return f.file("saves");
+                 },
+                 "folder"},
+#ifndef _WIN32  // a symbolic link needs a privilege on Windows
+    RefusedStore{"LinkToNothing",
+                 [](const ScratchFolder& f) {
+                     fs::create_symlink("missing.sav", f.file("dangling.sav"));
+                     return f.file("dangling.sav");
+                 },
+                 "File not found"},
+#endif
+};
 
+INSTANTIATE_TEST_SUITE_P(Targets, StoreImageRefuses, testing::ValuesIn(kRefusedStores),
+                         [](const testing::TestParamInfo<RefusedStore>& info) { return info.param.name; });
+
+#ifndef _WIN32
 // The error text StoreImage gives in a process whose files may not grow past limit bytes.
 std::string StoreWithFileSizeLimit(const EditorState& state, const std::string& path, rlim_t limit)
 {
@@ -261,5 +296,15 @@ TEST(StoreImage, RefusesReadOnlyFilesAndFolders)
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"locked.sav"});
     }
 }
+#else
+TEST(StoreImage, ADiskThatFillsUpLeavesTheOriginalUnchanged)
+{
+    GTEST_SKIP() << "a limit on the size of written files (setrlimit) in a forked child";
+}
+TEST(StoreImage, RefusesReadOnlyFilesAndFolders)
+{
+    GTEST_SKIP() << "fork and setuid; on Windows: DiskFaults.AReadOnlySaveIsRefusedAndKept";
+}
+#endif
 
 }  // namespace

@@ -47,6 +47,10 @@ class CheckDiskAfter : public testing::TestWithParam<DiskCase> {};
 
 TEST_P(CheckDiskAfter, TellsWhetherSomeoneElseWroteTheFile)
 {
+#ifdef _WIN32
+    if (std::string(GetParam().name) == "SameSizeAndTimeOtherBytes")
+        GTEST_SKIP() << "MinGW's std::filesystem reads a file's time in whole seconds: it cannot be put back exactly";
+#endif
     LoadedSave save;
     GetParam().change(save.path);
     EXPECT_EQ(CheckDisk(save.state), GetParam().expected);
@@ -109,7 +113,7 @@ TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
         WriteFile(folder.file(name), {});
 
     std::vector<std::string> names;
-    for (const std::string& path : BackupsOf(folder.path(), save))
+    for (const std::string& path : BackupsOf(folder.path().string(), save))
         names.push_back(fs::path(path).filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{prefix + ".2026-01-01T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-2",
                                                prefix + ".2026-01-01T00-00-00.000Z-10",

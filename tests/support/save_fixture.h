@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#ifndef _WIN32
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 using Bytes = ImageBytes;  // Bytes(n) leaves its bytes unset, as an image does
 
@@ -66,15 +68,28 @@ class ScratchFolder {
 public:
     ScratchFolder()
     {
+#ifdef _WIN32
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("o3edit-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                path_ = candidate;
+        }
+        if (path_.empty())
+            throw std::runtime_error("cannot create a scratch folder");
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "o3edit-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a scratch folder");
         path_ = pattern;
+#endif
     }
     ~ScratchFolder()
     {
+#ifndef _WIN32
         for (const std::string& mountPoint : mounts_)
             ::umount(mountPoint.c_str());
+#endif
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
@@ -87,6 +102,11 @@ public:
     // process mount one (as root). Returns false where it cannot.
     bool mountSmallFileSystem(const std::string& name, std::size_t size)
     {
+#ifdef _WIN32
+        (void)name;
+        (void)size;
+        return false;
+#else
         const std::string mountPoint = file(name);
         std::filesystem::create_directory(mountPoint);
         const std::string options = "size=" + std::to_string(size);
@@ -94,8 +114,10 @@ public:
             return false;
         mounts_.push_back(mountPoint);
         return true;
+#endif
     }
 
+#ifndef _WIN32
     // Hands the folder and everything in it to user and group, as far as the process may.
     void giveTo(uid_t user, gid_t group) const
     {
@@ -105,6 +127,7 @@ public:
             lchown(entry.path().c_str(), user, group);
         lchown(path_.c_str(), user, group);
     }
+#endif
 
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }

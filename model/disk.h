@@ -1,0 +1,82 @@
+// The model's every call to the file system, behind one small interface with one implementation
+// per platform (disk_posix.cpp, disk_windows.cpp). Paths are the user's text: UTF-8 on Windows,
+// the bytes as given on POSIX. Failures throw FileError naming the path the caller gave.
+#pragma once
+
+#include "editor_state.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace disk {
+
+enum class Kind { Missing, File, Folder, Other };
+
+// What the file system says about a path.
+struct Status {
+    Kind kind = Kind::Missing;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
+    std::uint32_t mode = 0;       // permission bits; on Windows 0444 for a read-only file, else 0666
+};
+
+// The status of path, following links: Missing where nothing is there; any other failure throws.
+Status StatusOf(const std::string& path);
+
+// Throws FileError unless status is that of a regular file.
+void RefuseNonRegular(const Status& status, const std::string& path);
+
+struct Contents {
+    ImageBytes bytes;
+    Status status;  // of the file as it was read
+};
+
+// Reads the regular file at path whole. forWriting refuses a file that may not be written.
+// checkSize sees the size of the opened file before a byte is read, and throws to refuse it.
+Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize);
+
+// Replaces the file at path (the file a link points to) with bytes: written beside it, synced,
+// given the original's permissions and owner, then put in its place in one step. On any error
+// the original is unchanged and nothing is left behind. A folder that takes no new file throws
+// FolderRefusesNewFiles.
+void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Writes bytes over the existing file at path in place, every write checked, the length made
+// theirs, synced. A failure once the writing began has damageNote added to its text.
+void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote);
+
+// Writes bytes, synced and with permission bits mode, as a new file named nameFor(1), or nameFor(2)
+// where that exists, and so on up to nameFor(tries); never over an existing file. Returns the
+// name taken. Errors name errorPath.
+std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode,
+                         const std::function<std::string(int)>& nameFor, int tries, const std::string& errorPath);
+
+// Makes the folder at path, private to the user. Returns 0 where it was made or a folder is
+// already there, -1 where something else is, else the platform's error code.
+int MakeFolder(const std::string& path);
+
+// Names of the entries of folder; none where it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Removes the file at path, if it can.
+void RemoveFile(const std::string& path);
+
+// Whether a and b name the same existing file, through links or not.
+bool SameFile(const std::string& a, const std::string& b);
+
+// path made absolute, with links and ".." resolved as far as the path exists.
+std::string FullPath(const std::string& path);
+
+// The folder where the user's programs keep their data: $XDG_DATA_HOME or ~/.local/share on
+// POSIX, %LOCALAPPDATA% on Windows. Throws FileError where there is none.
+std::string UserDataFolder();
+
+// The path of a user's text, and back, for std::filesystem.
+std::filesystem::path PathOf(const std::string& text);
+std::string TextOf(const std::filesystem::path& path);
+
+}  // namespace disk

@@ -1,0 +1,434 @@
+// The disk on POSIX systems.
+#include "disk.h"
+
+#include "file_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace disk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Owns a file descriptor. close() reports the error that a destructor would drop.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+
+    int get() const { return fd_; }
+
+    // Closes the descriptor; returns 0 or the error code.
+    int close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
+
+private:
+    int fd_;
+};
+
+Status StatusFrom(const struct stat& info)
+{
+    const Kind kind = S_ISREG(info.st_mode) ? Kind::File : S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
+    return {kind, info.st_size, std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+            static_cast<std::uint32_t>(info.st_mode & 07777)};
+}
+
+// Writes size bytes from data to fd, however many calls that takes. Returns 0 or the error code.
+int WriteFully(int fd, const std::uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::write(fd, data + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& path)
+{
+    if (const int error = WriteFully(fd, bytes.data(), bytes.size()))
+        ThrowFileError(error, path);
+}
+
+void ReadAll(int fd, ImageBytes& image, const std::string& path)
+{
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t count = ::read(fd, image.data() + done, image.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowFileError(errno, path);
+        if (count == 0)
+            throw FileError("The file became shorter while it was being read", path);
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+// The file that a save through path replaces: a symbolic link is followed so that the link
+// stays and the file it points to is replaced. A missing file is written anew at path.
+std::string ReplacementTarget(const std::string& path)
+{
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string target(real);
+        std::free(real);
+        return target;
+    }
+    if (errno != ENOENT)
+        ThrowFileError(errno, path);
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0)  // a link that points nowhere
+        ThrowFileError(ENOENT, path);
+    return path;
+}
+
+// The file must be writable as it stands, although it is replaced rather than written:
+// a read-only save stays refused.
+void RefuseUnwritable(const std::string& target, const std::string& path)
+{
+    UniqueFd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (probe.get() < 0)
+        ThrowFileError(errno, path);
+}
+
+// Unnamed files can be linked into a folder through /proc without privileges.
+bool CanLinkUnnamedFiles()
+{
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+[[noreturn]] void ThrowCreateError(int error, const std::string& path)
+{
+    if (error == EACCES || error == EPERM || error == EROFS)
+        throw FolderRefusesNewFiles(ErrorText(error), path);
+    ThrowFileError(error, path);
+}
+
+// The new content of a file, written beside it and then renamed over it, so that the file is at
+// every moment either wholly old or wholly new.
+//
+// Where the system allows, the file has no name while it is written (O_TMPFILE): a save killed
+// part way leaves nothing behind. It gets a hidden name only just before the rename. Until
+// replace() succeeds, the destructor removes whatever was created.
+class ReplacementFile {
+public:
+    // A new file in target's folder with mode (less the umask). Errors name path; a folder that
+    // refuses new files throws FolderRefusesNewFiles.
+    ReplacementFile(const std::string& target, mode_t mode, const std::string& path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    int fd() const { return file_.get(); }
+
+    // Names the file if need be, closes it, renames it over target and syncs the folder.
+    void replace();
+
+    // Gives the file the name target instead, never replacing a file of that name: false, with
+    // nothing changed, when one exists. Closes the file and syncs the folder on success.
+    bool publishAs(const std::string& target);
+
+private:
+    void closeAndSyncFolder();
+
+    // Gives the file a fresh hidden name beside the target through create, which returns false
+    // with errno set when it cannot. Returns 0 or the error.
+    int nameFreshly(const std::function<bool(const std::string&)>& create);
+
+    std::string target_;
+    std::string folder_;  // with its trailing "/", or empty for the working folder
+    std::string path_;    // the user's name of the file, for errors
+    UniqueFd file_;
+    std::string temporaryName_;  // empty while the file has none
+};
+
+ReplacementFile::ReplacementFile(const std::string& target, mode_t mode, const std::string& path)
+    : target_(target), path_(path)
+{
+    const auto slash = target.rfind('/');
+    folder_ = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+
+    if (CanLinkUnnamedFiles()) {
+        file_ = UniqueFd(::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (file_.get() >= 0)
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)  // else: the file system has none
+            ThrowCreateError(errno, path_);
+    }
+    const int error = nameFreshly([&](const std::string& name) {
+        file_ = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        return file_.get() >= 0;
+    });
+    if (error != 0)
+        ThrowCreateError(error, path_);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (!temporaryName_.empty())
+        ::unlink(temporaryName_.c_str());
+}
+
+int ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& create)
+{
+    const std::string hidden = folder_ + "." + target_.substr(folder_.size(), 200) + ".o3edit-";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = hidden + std::to_string(random());
+        if (create(name)) {
+            temporaryName_ = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+void ReplacementFile::replace()
+{
+    if (temporaryName_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+        const int error = nameFreshly([&](const std::string& name) {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        });
+        if (error != 0)
+            ThrowFileError(error, path_);
+    }
+    if (const int error = file_.close())
+        ThrowFileError(error, path_);
+    if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
+        ThrowFileError(errno, path_);
+    temporaryName_.clear();
+    closeAndSyncFolder();
+}
+
+bool ReplacementFile::publishAs(const std::string& target)
+{
+    if (temporaryName_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                return false;
+            ThrowFileError(errno, path_);
+        }
+    } else {
+        if (::link(temporaryName_.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST)
+                return false;
+            ThrowFileError(errno, path_);
+        }
+        ::unlink(temporaryName_.c_str());
+        temporaryName_.clear();
+    }
+    closeAndSyncFolder();
+    return true;
+}
+
+void ReplacementFile::closeAndSyncFolder()
+{
+    if (file_.get() >= 0) {
+        if (const int error = file_.close())
+            ThrowFileError(error, path_);
+    }
+    // Makes the new name itself durable.
+    UniqueFd folder(::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        ThrowFileError(errno, path_);
+    if (::fsync(folder.get()) != 0 && errno != EINVAL)  // EINVAL: the file system cannot sync folders
+        ThrowFileError(errno, path_);
+}
+
+}  // namespace
+
+Status StatusOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return StatusFrom(info);
+    if (errno != ENOENT)
+        ThrowFileError(errno, path);
+    return {};
+}
+
+Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        ThrowFileError(errno, path);
+    RefuseNonRegular(StatusFrom(info), path);
+
+    // O_NONBLOCK: a pipe put in the file's place after the check must not hang the editor.
+    UniqueFd file(::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        ThrowFileError(errno, path);
+    if (::fstat(file.get(), &info) != 0)
+        ThrowFileError(errno, path);
+    const Status status = StatusFrom(info);
+    RefuseNonRegular(status, path);
+    checkSize(status.size);
+
+    ImageBytes bytes(static_cast<std::size_t>(status.size));
+    ReadAll(file.get(), bytes, path);
+    if (const int error = file.close())
+        ThrowFileError(error, path);
+    return {std::move(bytes), status};
+}
+
+void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const std::string target = ReplacementTarget(path);
+    struct stat original {};
+    const bool exists = ::stat(target.c_str(), &original) == 0;
+    if (!exists && errno != ENOENT)
+        ThrowFileError(errno, path);
+    if (exists) {
+        RefuseNonRegular(StatusFrom(original), path);
+        RefuseUnwritable(target, path);
+    }
+
+    // A new save gets mode 0666 less the umask; a replaced one its original's mode below.
+    ReplacementFile replacement(target, exists ? 0600 : 0666, path);
+    WriteAll(replacement.fd(), bytes, path);
+    if (exists) {
+        // Owner and group only where the process may give them; the permission bits always.
+        if (::fchown(replacement.fd(), original.st_uid, original.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+            ThrowFileError(errno, path);
+        if (::fchmod(replacement.fd(), original.st_mode & 07777) != 0)
+            ThrowFileError(errno, path);
+    }
+    if (::fsync(replacement.fd()) != 0)
+        ThrowFileError(errno, path);
+    replacement.replace();
+}
+
+void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote)
+{
+    const std::string target = ReplacementTarget(path);
+    UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        ThrowFileError(errno, path);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        ThrowFileError(errno, path);
+    RefuseNonRegular(StatusFrom(info), path);
+    try {
+        WriteAll(file.get(), bytes, path);
+        if (info.st_size != static_cast<off_t>(bytes.size()) &&
+            ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
+            ThrowFileError(errno, path);
+        if (::fsync(file.get()) != 0)
+            ThrowFileError(errno, path);
+        if (const int error = file.close())
+            ThrowFileError(error, path);
+    } catch (const FileError& error) {
+        throw FileError(error.what() + damageNote, path);
+    }
+}
+
+std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode,
+                         const std::function<std::string(int)>& nameFor, int tries, const std::string& errorPath)
+{
+    ReplacementFile file(nameFor(1), 0600, errorPath);
+    WriteAll(file.fd(), bytes, errorPath);
+    if (::fchmod(file.fd(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.fd()) != 0)
+        ThrowFileError(errno, errorPath);
+    for (int counter = 1; counter <= tries; ++counter) {
+        const std::string candidate = nameFor(counter);
+        if (file.publishAs(candidate))
+            return candidate;
+    }
+    ThrowFileError(EEXIST, errorPath);
+}
+
+int MakeFolder(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : -1;
+    if (errno != ENOENT || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST))
+        return errno;
+    return 0;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().string());
+    return names;
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+std::string FullPath(const std::string& path)
+{
+    std::error_code error;
+    fs::path full = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? path : full.string();
+}
+
+std::string UserDataFolder()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && fs::path(dataHome).is_absolute())
+        return dataHome;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || !*home)
+        throw FileError("No folder for backups: neither XDG_DATA_HOME nor HOME is set", "");
+    return (fs::path(home) / ".local/share").string();
+}
+
+std::filesystem::path PathOf(const std::string& text)
+{
+    return text;
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+}  // namespace disk

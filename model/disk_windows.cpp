@@ -1,0 +1,385 @@
+// The disk on Windows. Every file is opened sharing reading, writing and deleting, as a POSIX
+// open shares everything: the editor never stands in the game's way.
+#include "disk.h"
+
+#include "file_error.h"
+#include "wide_text_windows.h"
+
+#include <algorithm>
+#include <random>
+#include <utility>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+namespace disk {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Another program (the game, a virus scanner) may hold the file for a moment: up to a second.
+constexpr int kBusyRetries = 20;
+constexpr DWORD kBusyPauseMs = 50;
+
+[[noreturn]] void ThrowLastError(const std::string& path)
+{
+    ThrowFileError(static_cast<int>(GetLastError()), path);
+}
+
+bool Busy(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Owns a handle. close() reports the error that a destructor would drop.
+class UniqueHandle {
+public:
+    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~UniqueHandle()
+    {
+        if (valid())
+            CloseHandle(handle_);
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+    // Closes the handle; returns 0 or the error code.
+    DWORD close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) ? 0 : GetLastError(); }
+
+private:
+    HANDLE handle_;
+};
+
+// CreateFileW, retrying while another program holds the file without sharing it.
+HANDLE Open(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL)
+{
+    for (int attempt = 0;; ++attempt) {
+        const HANDLE handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || !Busy(GetLastError()) || attempt == kBusyRetries)
+            return handle;
+        Sleep(kBusyPauseMs);
+    }
+}
+
+std::int64_t NanosecondsSinceEpoch(const FILETIME& time)
+{
+    constexpr std::int64_t kEpochIn100ns = 116444736000000000;  // 1601-01-01 to 1970-01-01
+    const auto ticks = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    return (ticks - kEpochIn100ns) * 100;
+}
+
+Status StatusFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& written)
+{
+    const Kind kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder
+                      : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? Kind::Other
+                                                                    : Kind::File;
+    return {kind, static_cast<std::int64_t>((std::uint64_t{sizeHigh} << 32) | sizeLow), NanosecondsSinceEpoch(written),
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u};
+}
+
+Status StatusOfHandle(HANDLE file, const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        ThrowLastError(path);
+    Status status = StatusFrom(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    if (status.kind == Kind::File && GetFileType(file) != FILE_TYPE_DISK)
+        status.kind = Kind::Other;
+    return status;
+}
+
+void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::string& path)
+{
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+            ThrowLastError(path);
+        if (written == 0)
+            ThrowFileError(ERROR_DISK_FULL, path);
+        bytes = bytes.subspan(written);
+    }
+}
+
+void ReadAll(HANDLE file, ImageBytes& bytes, const std::string& path)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+        DWORD count = 0;
+        if (!ReadFile(file, bytes.data() + done, chunk, &count, nullptr))
+            ThrowLastError(path);
+        if (count == 0)
+            throw FileError("The file became shorter while it was being read", path);
+        done += count;
+    }
+}
+
+// The read-only attribute, checked as such: a process of an administrator (or Wine's, as root)
+// could otherwise open the file for writing regardless.
+void RefuseReadOnly(const Status& status, const std::string& path)
+{
+    if ((status.mode & 0200) == 0)
+        ThrowFileError(ERROR_ACCESS_DENIED, path);
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    const auto separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// A new file, written under a hidden name beside target and then moved into its place. Until
+// moved, the destructor removes it.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::wstring& target, const std::string& path) : path_(path)
+    {
+        const std::wstring folder = FolderOf(target);
+        const std::wstring hidden = folder + L"." + target.substr(folder.size(), 200) + L".o3edit-";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = hidden + std::to_wstring(random());
+            file_ = UniqueHandle(CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr));
+            if (file_.valid())
+                return;
+            const DWORD error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
+                throw FolderRefusesNewFiles(ErrorText(static_cast<int>(error)), path);
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                ThrowFileError(static_cast<int>(error), path);
+        }
+        ThrowFileError(ERROR_FILE_EXISTS, path);
+    }
+    ~TemporaryFile()
+    {
+        if (file_.valid())
+            file_.close();
+        if (!name_.empty())
+            DeleteFileW(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Writes bytes, every write checked, and flushes them to the disk, then closes the file.
+    void write(std::span<const std::uint8_t> bytes)
+    {
+        WriteAll(file_.get(), bytes, path_);
+        if (!FlushFileBuffers(file_.get()))
+            ThrowLastError(path_);
+        if (const DWORD error = file_.close())
+            ThrowFileError(static_cast<int>(error), path_);
+    }
+
+    const std::wstring& name() const { return name_; }
+
+    // Moves the file to target; flags as MoveFileExW's. Returns 0 or the error.
+    DWORD moveTo(const std::wstring& target, DWORD flags)
+    {
+        for (int attempt = 0;; ++attempt) {
+            if (MoveFileExW(name_.c_str(), target.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+                name_.clear();
+                return 0;
+            }
+            const DWORD error = GetLastError();
+            // A file open without leave to delete it refuses its replacement for as long.
+            const bool busy = Busy(error) || ((flags & MOVEFILE_REPLACE_EXISTING) != 0 && error == ERROR_ACCESS_DENIED);
+            if (!busy || attempt == kBusyRetries)
+                return error;
+            Sleep(kBusyPauseMs);
+        }
+    }
+
+private:
+    std::string path_;
+    std::wstring name_;
+    UniqueHandle file_;
+};
+
+}  // namespace
+
+Status StatusOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(WideText(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {};
+        ThrowFileError(static_cast<int>(error), path);
+    }
+    return StatusFrom(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+}
+
+Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+{
+    const Status named = StatusOf(path);
+    if (named.kind == Kind::Missing)
+        ThrowFileError(ERROR_FILE_NOT_FOUND, path);
+    RefuseNonRegular(named, path);
+    if (forWriting)
+        RefuseReadOnly(named, path);
+
+    UniqueHandle file(Open(WideText(path), GENERIC_READ | (forWriting ? GENERIC_WRITE : 0), OPEN_EXISTING));
+    if (!file.valid())
+        ThrowLastError(path);
+    const Status status = StatusOfHandle(file.get(), path);
+    RefuseNonRegular(status, path);
+    checkSize(status.size);
+
+    ImageBytes bytes(static_cast<std::size_t>(status.size));
+    ReadAll(file.get(), bytes, path);
+    if (const DWORD error = file.close())
+        ThrowFileError(static_cast<int>(error), path);
+    return {std::move(bytes), status};
+}
+
+void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const std::wstring target = WideText(path);
+    const Status original = StatusOf(path);
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (original.kind != Kind::Missing) {
+        RefuseNonRegular(original, path);
+        // The file must be writable as it stands, although it is replaced: a read-only save stays refused.
+        RefuseReadOnly(original, path);
+        UniqueHandle probe(Open(target, GENERIC_WRITE, OPEN_EXISTING));
+        if (!probe.valid())
+            ThrowLastError(path);
+        attributes = GetFileAttributesW(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            ThrowLastError(path);
+    }
+
+    TemporaryFile replacement(target, path);
+    replacement.write(bytes);
+    if (!SetFileAttributesW(replacement.name().c_str(), attributes))
+        ThrowLastError(path);
+    if (const DWORD error = replacement.moveTo(target, MOVEFILE_REPLACE_EXISTING))
+        ThrowFileError(static_cast<int>(error), path);
+}
+
+void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote)
+{
+    UniqueHandle file(Open(WideText(path), GENERIC_WRITE, OPEN_EXISTING));
+    if (!file.valid())
+        ThrowLastError(path);
+    RefuseNonRegular(StatusOfHandle(file.get(), path), path);
+    try {
+        WriteAll(file.get(), bytes, path);
+        if (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get()))
+            ThrowLastError(path);
+        if (const DWORD error = file.close())
+            ThrowFileError(static_cast<int>(error), path);
+    } catch (const FileError& error) {
+        throw FileError(error.what() + damageNote, path);
+    }
+}
+
+std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t,
+                         const std::function<std::string(int)>& nameFor, int tries, const std::string& errorPath)
+{
+    // The permission bits stay the folder's: a read-only backup could not be removed in its turn.
+    TemporaryFile file(WideText(nameFor(1)), errorPath);
+    file.write(bytes);
+    for (int counter = 1; counter <= tries; ++counter) {
+        const std::string candidate = nameFor(counter);
+        const DWORD error = file.moveTo(WideText(candidate), 0);
+        if (error == 0)
+            return candidate;
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            ThrowFileError(static_cast<int>(error), errorPath);
+    }
+    ThrowFileError(ERROR_FILE_EXISTS, errorPath);
+}
+
+int MakeFolder(const std::string& path)
+{
+    const std::wstring wide = WideText(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : -1;
+    if (CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        return 0;
+    return static_cast<int>(GetLastError());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW((WideText(folder) + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Utf8Text(name));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+void RemoveFile(const std::string& path)
+{
+    DeleteFileW(WideText(path).c_str());
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const UniqueHandle file(
+            CreateFileW(WideText(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return file.valid() && GetFileInformationByHandle(file.get(), &info);
+    };
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return identity(a, first) && identity(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+std::string FullPath(const std::string& path)
+{
+    const std::wstring wide = WideText(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return path;
+    full.resize(written);
+    return Utf8Text(full);
+}
+
+std::string UserDataFolder()
+{
+    PWSTR folder = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+    std::string text = SUCCEEDED(result) && folder ? Utf8Text(folder) : std::string();
+    CoTaskMemFree(folder);
+    if (text.empty())
+        throw FileError("No folder for backups: Windows names no local application data folder", "");
+    return text;
+}
+
+std::filesystem::path PathOf(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace disk

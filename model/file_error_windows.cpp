@@ -1,0 +1,27 @@
+#include "file_error.h"
+
+#include <windows.h>
+
+std::string ErrorText(int errorCode)
+{
+    switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return "File not found";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return "File access denied";
+    case ERROR_DIRECTORY:
+        return "This is a folder, not a file";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+        return "Disk full";
+    default:
+        return "I/O error " + std::to_string(errorCode);
+    }
+}

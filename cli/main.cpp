@@ -211,6 +211,8 @@ int Run(int argc, char* argv[], std::ostream& out)
 
 }  // namespace
 
+// Run reports o3save's own errors; anything else (no memory, a broken set-up of the command line)
+// ends the program. NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char* argv[])
 {
     // A save past the file-size limit then fails with "Disk full" instead of killing o3save.

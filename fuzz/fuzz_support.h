@@ -58,5 +58,8 @@ inline void WriteWhole(const std::string& path, const std::uint8_t* data, std::s
 inline ImageBytes ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ImageBytes bytes;
+    for (std::istreambuf_iterator<char> byte(in), end; byte != end; ++byte)
+        bytes.push_back(static_cast<std::uint8_t>(*byte));
+    return bytes;
 }

@@ -45,7 +45,7 @@ void LocateAdvances(EditorState& state)
 
 AdvanceFlags LoadAdvances(EditorState& state)
 {
-    CheckRange(state, AdvancePosition(state, 1), 4 * kAdvanceCount);
+    CheckRange(state, AdvancePosition(state, 1), std::int64_t{4} * kAdvanceCount);
     for (int number = 1; number <= kAdvanceCount; ++number)
         state.AdvValue[static_cast<std::size_t>(number - 1)] = ReadInt32(state, AdvancePosition(state, number));
     return KnownAdvances(state);

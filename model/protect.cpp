@@ -199,6 +199,7 @@ std::vector<std::string> BackupsOf(const std::string& folder, const std::string&
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> paths;
+    paths.reserve(found.size());
     for (auto& [key, path] : found)
         paths.push_back(std::move(path));
     return paths;

@@ -12,7 +12,7 @@
 #include <string>
 
 // Largest file LoadImage accepts; a larger one is refused.
-inline constexpr std::int64_t kMaxSaveSize = 64 * 1024 * 1024;
+inline constexpr std::int64_t kMaxSaveSize = std::int64_t{64} * 1024 * 1024;
 
 // How a file is opened for a Load: an editor refuses a save it could not write back.
 enum class Access { ReadWrite, ReadOnly };

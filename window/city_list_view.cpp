@@ -48,12 +48,14 @@ void CityListView::currentChanged(const QModelIndex& current, const QModelIndex&
 {
     if (hasFocus())
         TellAssistiveTechnology(this, QAccessible::Focus, current);
-    QAbstractItemView::currentChanged(current, previous);  // not QTableView's: it tells of a cell
+    // Not QTableView's: it tells of a cell. NOLINTNEXTLINE(bugprone-parent-virtual-call)
+    QAbstractItemView::currentChanged(current, previous);
 }
 
 void CityListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     TellAssistiveTechnology(this, QAccessible::SelectionAdd, selected.indexes().value(0));
     TellAssistiveTechnology(this, QAccessible::SelectionRemove, deselected.indexes().value(0));
-    QAbstractItemView::selectionChanged(selected, deselected);  // not QTableView's: it tells of a cell
+    // Not QTableView's: it tells of a cell. NOLINTNEXTLINE(bugprone-parent-virtual-call)
+    QAbstractItemView::selectionChanged(selected, deselected);
 }

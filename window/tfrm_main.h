@@ -22,7 +22,7 @@ class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSessionManager;
+class QSessionManager;  // NOLINT(cppcoreguidelines-virtual-class-destructor): Qt owns and deletes it
 class QTabWidget;
 class SaveWatcher;
 struct EditorState;

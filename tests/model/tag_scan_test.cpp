@@ -29,7 +29,7 @@ ImageBytes AcrossBlockBoundaries()
 {
     ImageBytes image = NearMissImage();
     image.resize(1000);
-    for (const std::size_t block : {64, 128, 256, 384, 512, 640}) {
+    for (const std::size_t block : {64u, 128u, 256u, 384u, 512u, 640u}) {
         for (const std::size_t offset : {block - 5, block - 3, block + 1})
             PutCity(image, offset, "");
     }

@@ -162,5 +162,8 @@ inline Bytes ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    for (std::istreambuf_iterator<char> byte(in), end; byte != end; ++byte)
+        bytes.push_back(static_cast<std::uint8_t>(*byte));
+    return bytes;
 }

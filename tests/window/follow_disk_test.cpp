@@ -56,7 +56,8 @@ private slots:
         Editor editor;
         const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
         editor.load(path);
-        for (const std::uint16_t turn : {200, 201}) {  // the second change shows the file is still watched
+        // The second change shows the file is still watched.
+        for (const std::uint16_t turn : std::initializer_list<std::uint16_t>{200, 201}) {
             if (byRename && turn == 200)
                 replace(path, SaveInTurn(turn));
             else
@@ -90,7 +91,7 @@ private slots:
         Editor editor;
         const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
         editor.load(path);
-        for (const std::size_t size : {500, 600}) {
+        for (const std::size_t size : {500u, 600u}) {
             WriteFile(path.toStdString(), RandomBytes(size, 1));
             QVERIFY(waitUntilSettled(editor));
         }

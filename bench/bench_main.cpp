@@ -63,8 +63,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if ((single || median) && !run.error_occurred)
                 nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                                                          benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                                          benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
     std::map<std::string, double> nanoseconds;

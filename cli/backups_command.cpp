@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <iomanip>
 #include <cstdint>
+#include <iomanip>
 #include <optional>
 #include <vector>
 
@@ -84,8 +84,9 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
         return;
     }
     out << "Backups of " << file << " in " << folder << ", newest first:\n";
-    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6)
-        << "turn" << "  " << std::left << std::setw(11) << "date" << "backup\n";
+    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
+        << "  " << std::left << std::setw(11) << "date"
+        << "backup\n";
     for (const BackupInfo& backup : backups) {
         std::string time = backup.time;
         if (time.size() == 24) {

@@ -117,7 +117,8 @@ void CityNameForms::append(std::string& out, std::size_t k)
         starts_.clear();
     } else if (start - from_ > 16 * kShownNameBytes) {
         const std::size_t dropped = start - from_;
-        const std::uint32_t cut = dropped < starts_.size() ? starts_[dropped] : static_cast<std::uint32_t>(text_.size());
+        const std::uint32_t cut = dropped < starts_.size() ? starts_[dropped]
+                                                           : static_cast<std::uint32_t>(text_.size());
         text_.erase(0, cut);
         starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(dropped));
         for (std::uint32_t& begin : starts_)
@@ -127,8 +128,8 @@ void CityNameForms::append(std::string& out, std::size_t k)
     const std::size_t escaped = from_ + starts_.size();
     if (end > escaped) {
         starts_.resize(starts_.size() + (end - escaped));
-        AppendEscaped(text_, std::string_view(image + escaped, end - escaped), form_ == Form::Text ? kTextEscapes : kJsonEscapes,
-                      starts_.data() + (escaped - from_));
+        AppendEscaped(text_, std::string_view(image + escaped, end - escaped),
+                      form_ == Form::Text ? kTextEscapes : kJsonEscapes, starts_.data() + (escaped - from_));
     }
     // Where the escape of the byte at position begins, or the end of all for the first byte not escaped.
     const auto escapeAt = [&](std::size_t position) -> std::size_t {

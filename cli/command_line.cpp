@@ -46,12 +46,14 @@ std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std
         }
         if (const auto number = ParseDecimal(name)) {
             if (*number < 1 || *number > kAdvanceCount)
-                throw UsageError(what + ": there is no advance number " + name + " (advances are 1 to " + std::to_string(kAdvanceCount) + ")");
+                throw UsageError(what + ": there is no advance number " + name + " (advances are 1 to " +
+                                 std::to_string(kAdvanceCount) + ")");
             numbers.push_back(static_cast<int>(*number));
             continue;
         }
-        const auto found = std::find_if(kAdvanceNames.begin(), kAdvanceNames.end(),
-                                        [&](std::string_view caption) { return SameIgnoringCase(caption, name); });
+        const auto found = std::find_if(kAdvanceNames.begin(), kAdvanceNames.end(), [&](std::string_view caption) {
+            return SameIgnoringCase(caption, name);
+        });
         if (found == kAdvanceNames.end())
             throw UsageError(what + ": there is no advance called \"" + name + "\" (o3save advances lists them)");
         numbers.push_back(static_cast<int>(found - kAdvanceNames.begin()) + 1);
@@ -82,7 +84,8 @@ int ParseInRange(const std::string& text, const std::string& what, int lowest, i
 {
     const std::int32_t value = ParseInt32(text, what);
     if (value < lowest || value > highest)
-        throw UsageError(what + ": " + text + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
+        throw UsageError(
+            what + ": " + text + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
     return value;
 }
 

@@ -1,7 +1,7 @@
 #include "compare_commands.h"
 
-#include "diff_command.h"
 #include "advances.h"
+#include "diff_command.h"
 #include "file_error.h"
 #include "history_command.h"
 
@@ -10,13 +10,16 @@
 
 CompareCommands::CompareCommands(CLI::App& app)
 {
-    diff_ = app.add_subcommand("diff", "Show what changed between two saves; exit status 0 same, 1 different, 2 trouble");
+    diff_ = app.add_subcommand("diff",
+                               "Show what changed between two saves; exit status 0 same, 1 different, 2 trouble");
     diff_->add_option("A", a_, "The save before")->required();
     diff_->add_option("B", b_, "The save after")->required();
     diff_->add_flag("--json", diffJson_, "One JSON document");
-    diff_->add_flag("--all-players", allPlayers_, "The advances of every player, not only player " + std::to_string(kDefaultPlayer) + "'s");
+    diff_->add_flag("--all-players", allPlayers_,
+                    "The advances of every player, not only player " + std::to_string(kDefaultPlayer) + "'s");
 
-    history_ = app.add_subcommand("history", "List the backups of a save and the save, oldest first, with what changed");
+    history_ = app.add_subcommand("history",
+                                  "List the backups of a save and the save, oldest first, with what changed");
     history_->add_option("FILE", historyOf_, "The save")->required();
     history_->add_flag("--json", historyJson_, "One JSON document");
 }

@@ -55,8 +55,7 @@ public:
 class TextWriter : public DiffWriter {
 public:
     TextWriter(const Compared& compared, std::ostream& out)
-        : out_(out), namesA_(compared.a, CityNameForms::Form::Text),
-          namesB_(compared.b, CityNameForms::Form::Text)
+        : out_(out), namesA_(compared.a, CityNameForms::Form::Text), namesB_(compared.b, CityNameForms::Form::Text)
     {
         describe('A', compared.a);
         describe('B', compared.b);
@@ -70,8 +69,8 @@ public:
     void change(const SaveDifference& d) override
     {
         if (changes_++ == 0)
-            out_ << PadRight("what", kWhatWidth) << std::setw(10) << "offset" << std::setw(13) << "old"
-                 << std::setw(13) << "new" << '\n';
+            out_ << PadRight("what", kWhatWidth) << std::setw(10) << "offset" << std::setw(13) << "old" << std::setw(13)
+                 << "new" << '\n';
         switch (d.kind) {
         case DifferenceKind::Turn:
             row("turn", d, std::to_string(d.before), std::to_string(d.after));
@@ -133,14 +132,15 @@ public:
         if (hidden > 0)
             out_ << hidden << " advance changes of other players not shown (--all-players shows them)\n";
         if (ranges_ > 0)
-            out_ << unknownBytes_ << " unknown bytes differ, in " << ranges_ << (ranges_ == 1 ? " range\n" : " ranges\n");
+            out_ << unknownBytes_ << " unknown bytes differ, in " << ranges_
+                 << (ranges_ == 1 ? " range\n" : " ranges\n");
     }
 
 private:
     void describe(char label, const EditorState& state)
     {
-        out_ << label << "  " << state.SavePath << ": " << SaveSize(state) << " bytes, turn " << state.LoadedTurn << ", "
-             << FormatDate(state.LoadedYear) << '\n';
+        out_ << label << "  " << state.SavePath << ": " << SaveSize(state) << " bytes, turn " << state.LoadedTurn
+             << ", " << FormatDate(state.LoadedYear) << '\n';
     }
 
     static std::string name(CityNameForms& names, std::size_t k)
@@ -194,8 +194,9 @@ public:
             numbers("advance_table", d);
             break;
         case DifferenceKind::Advance:
-            line_ += "advance\", \"offset\": " + std::to_string(d.offset) + ", \"old\": " + (d.before ? "true" : "false") +
-                     ", \"new\": " + (d.after ? "true" : "false") + ", \"number\": " + std::to_string(d.advance) +
+            line_ += "advance\", \"offset\": " + std::to_string(d.offset) +
+                     ", \"old\": " + (d.before ? "true" : "false") + ", \"new\": " + (d.after ? "true" : "false") +
+                     ", \"number\": " + std::to_string(d.advance) +
                      ", \"name\": " + JsonText(std::string(kAdvanceNames[static_cast<std::size_t>(d.advance - 1)])) +
                      ", \"player\": " + std::to_string(d.player);
             break;
@@ -220,7 +221,8 @@ public:
             const bool inA = d.kind == DifferenceKind::CityOnlyInA;
             line_ += inA ? "city_only_in_a" : "city_only_in_b";
             line_ += "\", \"offset\": " + std::to_string(d.offset) + ", \"old\": " + (inA ? "true" : "false") +
-                     ", \"new\": " + (inA ? "false" : "true") + ", \"index\": " + std::to_string(d.city) + ", \"name\": ";
+                     ", \"new\": " + (inA ? "false" : "true") + ", \"index\": " + std::to_string(d.city) +
+                     ", \"name\": ";
             (inA ? namesA_ : namesB_).append(line_, d.city);
             break;
         }
@@ -266,7 +268,8 @@ private:
     // A matched city: its index in each save and its name in A.
     void city(const SaveDifference& d)
     {
-        line_ += ", \"index\": " + std::to_string(d.city) + ", \"index_b\": " + std::to_string(d.cityInB) + ", \"name\": ";
+        line_ += ", \"index\": " + std::to_string(d.city) + ", \"index_b\": " + std::to_string(d.cityInB) +
+                 ", \"name\": ";
         namesA_.append(line_, d.city);
     }
 

@@ -38,7 +38,7 @@ struct Entry {
     bool loads = false;
     std::int32_t turn = 0;
     std::int32_t year = 0;
-    std::string error;                 // why it does not load
+    std::string error;                // why it does not load
     std::optional<StepSummary> step;  // from the entry before, when both load
 };
 
@@ -149,12 +149,12 @@ std::string StepText(const StepSummary& step)
     return text;
 }
 
-void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries,
-               std::ostream& out)
+void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
     out << "History of " << file << " (backups in " << folder << "), oldest first:\n";
     out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
-        << "  " << std::left << std::setw(11) << "date" << "file\n";
+        << "  " << std::left << std::setw(11) << "date"
+        << "file\n";
     for (const Entry& entry : entries) {
         if (entry.step)
             out << "    " << StepText(*entry.step) << '\n';
@@ -173,8 +173,7 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
     }
 }
 
-void PrintJson(const std::string& file, const std::string& folder, const std::vector<Entry>& entries,
-               std::ostream& out)
+void PrintJson(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
     using Json = nlohmann::ordered_json;
     Json list = Json::array();

@@ -108,8 +108,8 @@ int Run(int argc, char* argv[], std::ostream& out)
     std::vector<std::string> files;
     bool json = false;
     std::string infoPlayer = std::to_string(kDefaultPlayer);
-    const std::string players = "Whose advances: bit N of each advance word, " + RangeText(0, kLastPlayer) + " (default " +
-                                std::to_string(kDefaultPlayer) + ")";
+    const std::string players = "Whose advances: bit N of each advance word, " + RangeText(0, kLastPlayer) +
+                                " (default " + std::to_string(kDefaultPlayer) + ")";
     info->add_option("FILE", files, "Save files")->required();
     info->add_flag("--json", json, "One JSON document per file (an array for several)");
     info->add_option("--player", infoPlayer, players);
@@ -122,27 +122,33 @@ int Run(int argc, char* argv[], std::ostream& out)
     std::vector<std::string> withdraw;
     bool noBackup = false;
     set->add_option("FILE", request.file, "The save to change")->required();
-    CLI::Option* turnOption = set->add_option("--turn", turn, "The current turn, " + RangeText(kFirstTurn, kLastTurn) + "; the year follows from the calendar");
-    set->add_flag("--reset-date", request.resetDate, "Turn " + std::to_string(kFirstTurn) + ", " + FormatDate(kFirstYear))->excludes(turnOption);
+    CLI::Option* turnOption = set->add_option("--turn", turn,
+                                              "The current turn, " + RangeText(kFirstTurn, kLastTurn) +
+                                                  "; the year follows from the calendar");
+    set->add_flag("--reset-date", request.resetDate,
+                  "Turn " + std::to_string(kFirstTurn) + ", " + FormatDate(kFirstYear))
+        ->excludes(turnOption);
     set->add_option("--grant", grant, "Advances the player learns: numbers, captions or all")->delimiter(',');
     set->add_option("--withdraw", withdraw, "Advances the player forgets: numbers, captions or all")->delimiter(',');
     set->add_option("--player", setPlayer, players);
     std::vector<std::string> cities;
-    CLI::Option* cityOption = set->add_option("--city", cities, "The city the following fields change: index or unique name")
+    CLI::Option* cityOption = set->add_option("--city", cities,
+                                              "The city the following fields change: index or unique name")
                                   ->allow_extra_args(false);
     std::map<const CLI::Option*, CityField> fieldOptions;
     std::vector<std::vector<std::string>> fieldValues(kCityFieldCount);
     for (std::size_t i = 0; i < kCityFieldCount; ++i) {
         std::string flag = "--" + std::string(kCityFields[i].key);
         std::replace(flag.begin(), flag.end(), '_', '-');
-        CLI::Option* option = set->add_option(flag, fieldValues[i], "New value of the city's " + std::string(kCityFields[i].key))
+        CLI::Option* option = set->add_option(flag, fieldValues[i],
+                                              "New value of the city's " + std::string(kCityFields[i].key))
                                   ->allow_extra_args(false)
                                   ->group("City fields");
         fieldOptions[option] = static_cast<CityField>(i);
     }
     set->add_flag("--dry-run", request.dryRun, "Print the changes and write nothing");
-    CLI::Option* outputOption =
-        set->add_option("--output", request.output, "Write the changed save to this file and leave FILE alone");
+    CLI::Option* outputOption = set->add_option("--output", request.output,
+                                                "Write the changed save to this file and leave FILE alone");
     set->add_flag("--no-backup", noBackup, "Make no backup before overwriting");
 
     CLI::App* advances = app.add_subcommand("advances", "List the 82 advances with their numbers and ages");
@@ -157,7 +163,8 @@ int Run(int argc, char* argv[], std::ostream& out)
     std::string restoreTo;
     std::string restoreFrom;
     restore->add_option("FILE", restoreTo, "The save to restore")->required();
-    restore->add_option("BACKUP", restoreFrom, "The backup: a path, or a name in the backup folder (default: the newest)");
+    restore->add_option("BACKUP", restoreFrom,
+                        "The backup: a path, or a name in the backup folder (default: the newest)");
 
     const CompareCommands compare(app);
 

@@ -65,8 +65,8 @@ std::string PercentEncoded(const std::string& path)
     std::string encoded;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           std::string_view("-._~/").find(c) != std::string_view::npos;
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(c) != std::string_view::npos;
         if (plain) {
             encoded += c;
         } else {
@@ -170,7 +170,8 @@ private:
             nameWidth_ = std::max(nameWidth_, CharacterCount(ShownName(CityName(state_, k))));
         nameWidth_ = std::min(nameWidth_, kNameColumnMax);
 
-        out << "    " << std::setw(6) << "#" << std::setw(10) << "offset" << "  " << PadRight("name", nameWidth_);
+        out << "    " << std::setw(6) << "#" << std::setw(10) << "offset"
+            << "  " << PadRight("name", nameWidth_);
         for (const CityFieldInfo& field : kCityFields)
             out << std::setw(static_cast<int>(FieldColumnWidth(field))) << field.key;
         out << '\n';

@@ -127,8 +127,9 @@ void RunSet(const SetRequest& request, std::ostream& out)
         SaveAs(state, request.output);
     // A file o3save did not read is written over on request; the file it read only if unchanged.
     const bool anotherFile = state.SavePath != request.file;
-    const SaveResult result =
-        StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) { return anotherFile; });
+    const SaveResult result = StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) {
+        return anotherFile;
+    });
     switch (result.outcome) {
     case SaveOutcome::Declined:
         throw FileError("The file changed on disk after o3save read it; nothing was written", request.file);

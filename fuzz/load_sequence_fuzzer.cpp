@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint32_t value = 0;
         for (int i = change.width - 1; i >= 0; --i)
             value = (value << 8) | stored.at(static_cast<std::size_t>(change.offset + i));
-        const std::int32_t held = change.width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
+        const std::int32_t held = change.width == 2 ? static_cast<std::int16_t>(value)
+                                                    : static_cast<std::int32_t>(value);
         Require(held == change.after, "a listed change is what the file holds");
         Mark(listed, change.offset, change.width);
     }

@@ -94,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A loaded save may still name the one city it cannot show.
     Require(editor.dialogs.messages <= 1, "a Load shows at most one message");
     Require(editor.size->text().endsWith(QString::number(size)), "the window shows the file's size");
-    Require(editor.cities->model()->rowCount() == static_cast<int>(CityCount(editor.state)),
-            "a row for every city");
+    Require(editor.cities->model()->rowCount() == static_cast<int>(CityCount(editor.state)), "a row for every city");
     return 0;
 }

@@ -61,4 +61,3 @@ void ApplyAdvanceBox(const EditorState& state, std::int32_t& word, bool known);
 // already says so, so that only the words of changed advances are ever written. Does nothing
 // while nothing is loaded.
 void SetAdvanceKnown(EditorState& state, int number, bool known);
-

@@ -32,8 +32,9 @@ constexpr std::array<CalendarSegment, 8> kCalendar{{
 std::int32_t TurnToYear(std::int32_t turn)
 {
     assert(turn >= kFirstTurn && turn <= kLastTurn);
-    const auto segment = std::find_if(kCalendar.begin(), kCalendar.end() - 1,
-                                      [turn](const CalendarSegment& s) { return turn <= s.lastTurn; });
+    const auto segment = std::find_if(kCalendar.begin(), kCalendar.end() - 1, [turn](const CalendarSegment& s) {
+        return turn <= s.lastTurn;
+    });
     return segment->startYear + segment->yearsPerTurn * (turn - segment->startTurn);
 }
 

@@ -80,7 +80,7 @@ Status StatusFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIM
 {
     const Kind kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder
                       : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? Kind::Other
-                                                                    : Kind::File;
+                                                                   : Kind::File;
     return {kind, static_cast<std::int64_t>((std::uint64_t{sizeHigh} << 32) | sizeLow), NanosecondsSinceEpoch(written),
             (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u};
 }
@@ -148,8 +148,8 @@ public:
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = hidden + std::to_wstring(random());
-            file_ = UniqueHandle(CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                             nullptr));
+            file_ = UniqueHandle(
+                CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file_.valid())
                 return;
             const DWORD error = GetLastError();
@@ -336,8 +336,8 @@ void RemoveFile(const std::string& path)
 bool SameFile(const std::string& a, const std::string& b)
 {
     const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-        const UniqueHandle file(
-            CreateFileW(WideText(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const UniqueHandle file(CreateFileW(WideText(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         return file.valid() && GetFileInformationByHandle(file.get(), &info);
     };
     BY_HANDLE_FILE_INFORMATION first{};

@@ -53,9 +53,9 @@ struct EditorState {
     std::string LastDir;   // folder the file dialog opens in
     std::string SavePath;  // file the image was read from; empty until a Load completed
 
-    ImageBytes SaveBuf;                 // the save image, sized to the file; index = file offset
-    FileStamp DiskStamp;                // the file as last loaded or saved, to notice changes by others
-    bool BackupMade = false;            // the file was backed up since it was loaded
+    ImageBytes SaveBuf;       // the save image, sized to the file; index = file offset
+    FileStamp DiskStamp;      // the file as last loaded or saved, to notice changes by others
+    bool BackupMade = false;  // the file was backed up since it was loaded
     // What the file holds at every offset an edit wrote since the last Load or Save: edits go into
     // the image as they are made, and these bytes tell which of them a Save would still write.
     std::map<std::int64_t, std::uint8_t> FileBytes;
@@ -70,9 +70,9 @@ struct EditorState {
     std::int64_t AdvBase = 0;        // image offset of the advance table (wide: the count is untrusted)
     std::array<std::int32_t, kAdvanceCount> AdvValue{};  // advance words as read at Load
 
-    std::int32_t CityIdx = 0;                // city shown in the city panel
-    std::vector<std::int32_t> CityPos;       // image offset of each city tag, in file order
-    std::vector<std::int32_t> CityNameLen;   // length of each city's name, which starts 8 bytes behind its tag
+    std::int32_t CityIdx = 0;               // city shown in the city panel
+    std::vector<std::int32_t> CityPos;      // image offset of each city tag, in file order
+    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts 8 bytes behind its tag
 };
 
 // Number of bytes of the loaded file.

@@ -26,8 +26,8 @@ public:
     using FileError::FileError;
 };
 
-// The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access denied",
-// "Disk full" or "I/O error <code>".
+// The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access
+// denied", "Disk full" or "I/O error <code>".
 std::string ErrorText(int errorCode);
 
 // Throws a FileError with the text of errorCode for path.

@@ -40,7 +40,8 @@ void StoreImageInPlace(const EditorState& state, const std::string& path, const 
 {
     disk::WriteInPlace(path, state.SaveBuf,
                        ". The save had to be written in place, as its folder takes no new files, and it may "
-                       "now be damaged; its backup holds it as it was:\n" + backup);
+                       "now be damaged; its backup holds it as it was:\n" +
+                           backup);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

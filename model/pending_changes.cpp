@@ -15,8 +15,8 @@ std::int32_t FileValue(const EditorState& state, std::int64_t offset, int width)
     std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i) {
         const auto found = state.FileBytes.find(offset + i);
-        const std::uint8_t byte =
-            found != state.FileBytes.end() ? found->second : state.SaveBuf[static_cast<std::size_t>(offset + i)];
+        const std::uint8_t byte = found != state.FileBytes.end() ? found->second
+                                                                 : state.SaveBuf[static_cast<std::size_t>(offset + i)];
         value = (value << 8) | byte;
     }
     return width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);

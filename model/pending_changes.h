@@ -14,12 +14,12 @@ enum class FieldKind { Turn, Year, Advance, City };
 // One known field whose value a Save would change.
 struct FieldChange {
     FieldKind kind;
-    int number = 0;               // the advance's number (1 .. 82), or the city's index
-    CityField field = Culture;    // which field of the city
+    int number = 0;             // the advance's number (1 .. 82), or the city's index
+    CityField field = Culture;  // which field of the city
     std::int64_t offset = 0;
-    int width = 0;                // 2 or 4 bytes
-    std::int32_t before = 0;      // what the file holds, sign-extended
-    std::int32_t after = 0;       // what a Save writes
+    int width = 0;            // 2 or 4 bytes
+    std::int32_t before = 0;  // what the file holds, sign-extended
+    std::int32_t after = 0;   // what a Save writes
 };
 
 // True when a Save would write something other than what the file holds.

@@ -171,10 +171,11 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
 {
     try {
         CreatePrivateFolder(folder);
-        const std::string base = disk::TextOf(disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + BackupTime(now)));
+        const std::string base = disk::TextOf(
+            disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + BackupTime(now)));
         const std::string backup = disk::WriteNewFile(
-            content, mode, [&](int counter) { return counter == 1 ? base : base + "-" + std::to_string(counter); },
-            999, base);
+            content, mode, [&](int counter) { return counter == 1 ? base : base + "-" + std::to_string(counter); }, 999,
+            base);
 
         // Best effort: a backup too many is no harm, and must not stop the player's save.
         const std::vector<std::string> backups = BackupsOf(folder, savePath);

@@ -9,7 +9,8 @@
 SaveResult RestoreBackup(const std::string& backupPath, const std::string& savePath, const std::string& backupFolder)
 {
     const std::vector<std::string> backups = BackupsOf(backupFolder, savePath);
-    if (std::none_of(backups.begin(), backups.end(), [&](const std::string& backup) { return SameFile(backup, backupPath); }))
+    if (std::none_of(backups.begin(), backups.end(),
+                     [&](const std::string& backup) { return SameFile(backup, backupPath); }))
         throw FileError("This is not one of the backups of " + savePath + " in " + backupFolder, backupPath);
 
     EditorState state;

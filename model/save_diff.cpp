@@ -131,8 +131,8 @@ public:
     {
         for (std::int64_t from = 0; from < common; from += kBlock) {
             const auto size = static_cast<std::size_t>(std::min(kBlock, common - from));
-            differs_[static_cast<std::size_t>(from / kBlock)] =
-                std::memcmp(a.SaveBuf.data() + from, b.SaveBuf.data() + from, size) != 0;
+            differs_[static_cast<std::size_t>(from / kBlock)] = std::memcmp(a.SaveBuf.data() + from,
+                                                                            b.SaveBuf.data() + from, size) != 0;
         }
     }
 
@@ -142,7 +142,8 @@ public:
     bool within(std::int64_t from, std::int64_t to) const
     {
         const std::int64_t first = std::max<std::int64_t>(from, 0) / kBlock;
-        const std::int64_t last = std::min<std::int64_t>((to + kBlock - 1) / kBlock, static_cast<std::int64_t>(differs_.size()));
+        const std::int64_t last = std::min<std::int64_t>((to + kBlock - 1) / kBlock,
+                                                         static_cast<std::int64_t>(differs_.size()));
         for (std::int64_t block = first; block < last; ++block) {
             if (differs_[static_cast<std::size_t>(block)])
                 return true;
@@ -176,8 +177,8 @@ public:
             const std::int64_t position = state.CityPos[k];
             // The shown part of the name and the zero that ends it.
             const std::int64_t nameStart = position + kCityNameDistance;
-            const std::int64_t nameEnd =
-                nameStart + std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1}, kShownNameBytes);
+            const std::int64_t nameEnd = nameStart + std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1},
+                                                                            kShownNameBytes);
             if (!differing_.within(position + fields.from, std::max(position + fields.to, nameEnd)))
                 continue;
             mark(position, static_cast<std::int64_t>(kCityTag.size()));

@@ -17,7 +17,7 @@ enum class DifferenceKind {
     AdvanceTable,  // the table lies elsewhere: before and after are its offsets
     Advance,       // before and after: 1 when the player knows it
     CityField,
-    CityMoved,    // before and after: the city's positions
+    CityMoved,  // before and after: the city's positions
     CityRenamed,
     CityOnlyInA,
     CityOnlyInB,  // offset and city are B's

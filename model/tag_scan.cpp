@@ -50,13 +50,12 @@ __attribute__((target("avx2"))) std::uint32_t Avx2Candidates(const std::uint8_t*
         _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(head, first), _mm256_cmpeq_epi8(tail, last))));
 }
 
-__attribute__((target("avx2"))) std::size_t Avx2Blocks(const std::uint8_t* data, std::size_t j,
-                                                         std::size_t lastStart, std::vector<std::int32_t>& positions)
+__attribute__((target("avx2"))) std::size_t Avx2Blocks(const std::uint8_t* data, std::size_t j, std::size_t lastStart,
+                                                       std::vector<std::int32_t>& positions)
 {
     for (; j + 127 <= lastStart; j += 128) {
         const std::uint64_t low = Avx2Candidates(data + j) | std::uint64_t{Avx2Candidates(data + j + 32)} << 32;
-        const std::uint64_t high =
-            Avx2Candidates(data + j + 64) | std::uint64_t{Avx2Candidates(data + j + 96)} << 32;
+        const std::uint64_t high = Avx2Candidates(data + j + 64) | std::uint64_t{Avx2Candidates(data + j + 96)} << 32;
         if ((low | high) == 0)
             continue;
         KeepTags(data, j, low, positions);
@@ -73,9 +72,8 @@ __attribute__((target("avx512f,avx512bw"))) std::uint64_t Avx512Candidates(const
            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 4), last);
 }
 
-__attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Blocks(const std::uint8_t* data, std::size_t j,
-                                                                       std::size_t lastStart,
-                                                                       std::vector<std::int32_t>& positions)
+__attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Blocks(
+    const std::uint8_t* data, std::size_t j, std::size_t lastStart, std::vector<std::int32_t>& positions)
 {
     for (; j + 255 <= lastStart; j += 256) {
         const std::uint64_t a = Avx512Candidates(data + j);

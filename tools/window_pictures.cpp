@@ -10,11 +10,11 @@
 #include "save_image.h"
 #include "tfrm_main.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -56,7 +56,8 @@ ImageBytes DemoSave()
     for (const DemoCity& city : cities) {
         std::copy(kCityTag.begin(), kCityTag.end(), state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position));
         const std::string_view name(city.name);
-        std::copy(name.begin(), name.end(), state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position + kCityNameDistance));
+        std::copy(name.begin(), name.end(),
+                  state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position + kCityNameDistance));
         position += 1500;
     }
     ScanCities(state);

@@ -15,9 +15,7 @@ QString CityRowText(const EditorState& state, std::size_t k)
     return text;
 }
 
-CityListModel::CityListModel(const EditorState& state, QObject* parent) : QAbstractListModel(parent), state_(state)
-{
-}
+CityListModel::CityListModel(const EditorState& state, QObject* parent) : QAbstractListModel(parent), state_(state) {}
 
 int CityListModel::rowCount(const QModelIndex& parent) const
 {

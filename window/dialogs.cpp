@@ -109,8 +109,7 @@ bool QtDialogs::askToConfirm(QWidget* parent, const QString& text, const QString
 Dialogs::UnsavedEdits QtDialogs::askAboutUnsavedEdits(QWidget* parent, const QString& text)
 {
     QDialog box(parent);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel);
     BuildMessageBox(box, parent, box.style()->standardIcon(QStyle::SP_MessageBoxWarning), text, buttons);
     UnsavedEdits answer = UnsavedEdits::Cancel;  // also when the box is closed
     QObject::connect(buttons, &QDialogButtonBox::clicked, &box, [&](QAbstractButton* button) {

@@ -108,8 +108,8 @@ void TfrmMain::seTurnKeyUp()
             dialogs_.showMessage(this, tr("Turn value must be between %1 and %2").arg(kFirstTurn).arg(kLastTurn));
         }
         seTurn->setValue(state_.CurTurn);
-        edtDate->setText(state_.CurYear == 0 ? QStringLiteral("-4000 B.C.")
-                                             : QString::fromStdString(FormatDate(state_.CurYear)));
+        edtDate->setText(
+            state_.CurYear == 0 ? QStringLiteral("-4000 B.C.") : QString::fromStdString(FormatDate(state_.CurYear)));
     });
 }
 
@@ -195,13 +195,13 @@ void TfrmMain::showCity()
         if (!error.offset())
             throw;
         const auto city = static_cast<std::size_t>(state_.CityIdx);
-        dialogs_.showMessage(this, MessageNaming(tr("City %1 \"%2\" cannot be shown or changed: its values would "
-                                                    "reach offset %3, outside the file's %4 bytes. The rest of "
-                                                    "the save loaded.")
-                                                     .arg(QString::number(city), CityRowText(state_, city),
-                                                          QString::number(*error.offset()),
-                                                          QString::number(SaveSize(state_))),
-                                                 error.path()));
+        dialogs_.showMessage(
+            this, MessageNaming(tr("City %1 \"%2\" cannot be shown or changed: its values would "
+                                   "reach offset %3, outside the file's %4 bytes. The rest of "
+                                   "the save loaded.")
+                                    .arg(QString::number(city), CityRowText(state_, city),
+                                         QString::number(*error.offset()), QString::number(SaveSize(state_))),
+                                error.path()));
         return;
     } catch (...) {
         clearCityPanel();

@@ -14,9 +14,9 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -155,8 +155,7 @@ void TfrmMain::createTopControls()
     seTurn->setRange(kFirstTurn, kLastTurn);
     btnResetDate = AddButton(this, "btnResetDate", tr("&Reset Date"), {424, 8, 75, 25});
     AddLabel(this, "lblDate", tr("Date"), {256, 40, 23, 13});
-    edtDate = Place(new QLineEdit(QString::fromStdString(FormatDate(kFirstYear)), this), "edtDate",
-                    {336, 40, 73, 21});
+    edtDate = Place(new QLineEdit(QString::fromStdString(FormatDate(kFirstYear)), this), "edtDate", {336, 40, 73, 21});
     edtDate->setReadOnly(true);  // shows the date; typing there would change nothing
     QPalette silver = edtDate->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));

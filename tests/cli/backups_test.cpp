@@ -81,7 +81,9 @@ TEST_F(O3saveBackups, ListsEveryBackupNewestFirstWithItsTurnOrWhyItDoesNotLoad)
 
     const O3saveRun text = run({"backups", save});
     ASSERT_EQ(text.status, 0) << text.err;
-    const auto at = [&](const std::string& path) { return text.out.find(std::filesystem::path(path).filename().string()); };
+    const auto at = [&](const std::string& path) {
+        return text.out.find(std::filesystem::path(path).filename().string());
+    };
     EXPECT_LT(at(broken), at(oldestFirst[1])) << text.out;
     EXPECT_LT(at(oldestFirst[1]), at(oldestFirst[0])) << text.out;
     EXPECT_NE(at(oldestFirst[0]), std::string::npos) << text.out;
@@ -114,8 +116,9 @@ TEST_P(O3saveRestoresNamed, Backup)
     EXPECT_TRUE(ReadFile(save) == kTurn140);
 }
 
-INSTANTIATE_TEST_SUITE_P(Restore, O3saveRestoresNamed, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "ByPath" : "ByName"; });
+INSTANTIATE_TEST_SUITE_P(Restore, O3saveRestoresNamed, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "ByPath" : "ByName";
+});
 
 TEST_F(O3saveBackups, ARestoreIsUndoneByTheNextAndRepeatingOneWritesNothing)
 {
@@ -165,29 +168,32 @@ TEST_P(O3saveRefusesToRestore, AndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Restore, O3saveRefusesToRestore,
-    testing::Values(
-        Refused{"AnotherSavesBackup",
-                [](const std::string&, ScratchFolder& folder) {
-                    const std::string other = folder.file("other.sav");
-                    WriteFile(other, kTurn140);
-                    RunO3save({"set", other, "--turn", "1"}, folder.file("data"), folder.path().string());
-                    return BackupsOf(folder.file("data/o3edit/backups"), other).at(0);
-                },
-                "not one of the backups of"},
-        Refused{"ACopyOutsideTheBackupFolder",
-                [](const std::string& save, ScratchFolder& folder) {
-                    const std::string copy = folder.file(std::filesystem::path(BackupsOf(folder.file("data/o3edit/backups"), save).at(0)).filename().string());
-                    WriteFile(copy, kTurn140);
-                    return copy;
-                },
-                "not one of the backups of"},
-        Refused{"ABackupThatDoesNotLoad",
-                [](const std::string& save, ScratchFolder& folder) {
-                    const std::string broken = folder.file("data/o3edit/backups/" + BackupPrefix(save) + ".2999-01-01T00-00-00.000Z");
-                    WriteFile(broken, Bytes(10, 0));
-                    return broken;
-                },
-                ""}),
+    testing::Values(Refused{"AnotherSavesBackup",
+                            [](const std::string&, ScratchFolder& folder) {
+                                const std::string other = folder.file("other.sav");
+                                WriteFile(other, kTurn140);
+                                RunO3save({"set", other, "--turn", "1"}, folder.file("data"), folder.path().string());
+                                return BackupsOf(folder.file("data/o3edit/backups"), other).at(0);
+                            },
+                            "not one of the backups of"},
+                    Refused{"ACopyOutsideTheBackupFolder",
+                            [](const std::string& save, ScratchFolder& folder) {
+                                const std::string copy = folder.file(
+                                    std::filesystem::path(BackupsOf(folder.file("data/o3edit/backups"), save).at(0))
+                                        .filename()
+                                        .string());
+                                WriteFile(copy, kTurn140);
+                                return copy;
+                            },
+                            "not one of the backups of"},
+                    Refused{"ABackupThatDoesNotLoad",
+                            [](const std::string& save, ScratchFolder& folder) {
+                                const std::string broken = folder.file(
+                                    "data/o3edit/backups/" + BackupPrefix(save) + ".2999-01-01T00-00-00.000Z");
+                                WriteFile(broken, Bytes(10, 0));
+                                return broken;
+                            },
+                            ""}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 TEST_F(O3saveBackups, HistoryListsTheBackupsThenTheSaveWithWhatChangedAtEachStep)
@@ -224,10 +230,11 @@ TEST_F(O3saveBackups, HistoryListsTheBackupsThenTheSaveWithWhatChangedAtEachStep
     const O3saveRun text = run({"history", save});
     ASSERT_EQ(text.status, 0) << text.err;
     const std::size_t first = text.out.find(oldestFirst[0]);
-    const std::size_t step = text.out.find("    turn 140 -> 141; advances of player 1: 0 gained, 0 lost; 0 cities changed; 0 unknown bytes changed\n");
+    const std::size_t step = text.out.find(
+        "    turn 140 -> 141; advances of player 1: 0 gained, 0 lost; 0 cities changed; 0 unknown bytes changed\n");
     const std::size_t second = text.out.find(oldestFirst[1]);
-    const std::size_t last = text.out.find(std::string("    turn 142 still; advances of player 1: ") +
-                                           (knew ? "0 gained, 1 lost;" : "1 gained, 0 lost;"));
+    const std::size_t last = text.out.find(
+        std::string("    turn 142 still; advances of player 1: ") + (knew ? "0 gained, 1 lost;" : "1 gained, 0 lost;"));
     EXPECT_LT(first, step) << text.out;
     EXPECT_LT(step, second) << text.out;
     EXPECT_LT(second, last) << text.out;

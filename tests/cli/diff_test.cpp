@@ -82,15 +82,15 @@ void LoseOstia(Bytes& b)
 {
     b[kOstia] = 'X';
 }
-const Json kOstiaLost =
-    Json::parse(R"({"what": "city_only_in_a", "offset": 3000, "old": true, "new": false, "index": 2, "name": "Ostia"})");
+const Json kOstiaLost = Json::parse(
+    R"({"what": "city_only_in_a", "offset": 3000, "old": true, "new": false, "index": 2, "name": "Ostia"})");
 
 void FoundAntium(Bytes& b)
 {
     PutCity(b, kAntium, "Antium");
 }
-const Json kAntiumFounded =
-    Json::parse(R"({"what": "city_only_in_b", "offset": 2700, "old": false, "new": true, "index": 2, "name": "Antium"})");
+const Json kAntiumFounded = Json::parse(
+    R"({"what": "city_only_in_b", "offset": 2700, "old": false, "new": true, "index": 2, "name": "Antium"})");
 
 void ChangeUnknownBytes(Bytes& b)
 {
@@ -185,8 +185,7 @@ Json Concatenated(std::initializer_list<Json> parts)
 INSTANTIATE_TEST_SUITE_P(
     Diff, O3saveDiffs,
     testing::Values(
-        Case{"Turn", NextTurn, kTurnChanges},
-        Case{"Advance", GrantCeremonialBurial, kAdvanceChanges},
+        Case{"Turn", NextTurn, kTurnChanges}, Case{"Advance", GrantCeremonialBurial, kAdvanceChanges},
         Case{"CityField", StoreFoodInRome, Json::array({kRomeChanges[1]})},
         Case{"CityRenamed", RenameRome, Json::array({kRomeChanges[0]})},
         Case{"CityMoved", [](Bytes& b) { MoveVeii(b, "Veii"); },
@@ -204,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                      b[offset] ^= offset == 822 || offset == 823 ? 0 : 0x01;
              },
              Json::parse(R"([{"what": "year"}])"),
-             Json::parse(R"([{"offset": 818, "length": 4}, {"offset": 824, "length": 2}, {"offset": 828, "length": 2}])")},
+             Json::parse(
+                 R"([{"offset": 818, "length": 4}, {"offset": 824, "length": 2}, {"offset": 828, "length": 2}])")},
         Case{"AllTogether",
              [](Bytes& b) {
                  NextTurn(b);
@@ -223,11 +223,11 @@ TEST_F(O3saveDiff, TextHasTheColumnsOfSetsChangeList)
     write(NextTurn);
     const O3saveRun diff = run({"diff", a, b});
     EXPECT_EQ(diff.status, 1) << diff.err;
-    EXPECT_EQ(diff.out, "A  " + a + ": 4000 bytes, turn 140, 250 A.D.\n" +
-                            "B  " + b + ": 4000 bytes, turn 141, 260 A.D.\n" +
-                            "what                                        offset          old          new\n"
-                            "turn                                           822          140          141\n"
-                            "year                                           826          250          260\n");
+    EXPECT_EQ(diff.out,
+              "A  " + a + ": 4000 bytes, turn 140, 250 A.D.\n" + "B  " + b + ": 4000 bytes, turn 141, 260 A.D.\n" +
+                  "what                                        offset          old          new\n"
+                  "turn                                           822          140          141\n"
+                  "year                                           826          250          260\n");
 }
 
 TEST_F(O3saveDiff, TextShowsNamesAsInfoDoesAndEachUnknownRange)
@@ -271,7 +271,8 @@ TEST_F(O3saveDiff, OtherPlayersAdvancesAreCountedAndShownOnRequest)
     EXPECT_EQ(player1["unknown"], Json::array());
 
     const Json all = diffJson({"--all-players"});
-    ExpectChanges(all["changes"], Json::parse(R"([{"what": "advance", "number": 7, "player": 5, "old": false, "new": true}])"));
+    ExpectChanges(all["changes"],
+                  Json::parse(R"([{"what": "advance", "number": 7, "player": 5, "old": false, "new": true}])"));
     EXPECT_EQ(all["hidden_advance_changes"], 0);
 }
 
@@ -290,13 +291,15 @@ TEST_P(O3saveDiffLengths, CompareTheCommonPartAndSaySo)
 
     const O3saveRun text = run({"diff", a, b});
     EXPECT_EQ(text.status, 1);
-    EXPECT_NE(text.out.find("the lengths differ: the first " + std::to_string(std::min(size, kSize)) + " bytes compared"),
+    EXPECT_NE(text.out.find(
+                  "the lengths differ: the first " + std::to_string(std::min(size, kSize)) + " bytes compared"),
               std::string::npos)
         << text.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Diff, O3saveDiffLengths, testing::Values(kSize + 10, kSize - 500),
-                         [](const auto& info) { return info.param > kSize ? "Longer" : "Shorter"; });
+INSTANTIATE_TEST_SUITE_P(Diff, O3saveDiffLengths, testing::Values(kSize + 10, kSize - 500), [](const auto& info) {
+    return info.param > kSize ? "Longer" : "Shorter";
+});
 
 class O3saveDiffTrouble : public O3saveDiff, public testing::WithParamInterface<bool> {};
 
@@ -311,8 +314,9 @@ TEST_P(O3saveDiffTrouble, AFileThatCannotBeReadIsNamedWithStatus2)
     EXPECT_EQ(diff.err, "o3save: " + missing + ": File not found\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Diff, O3saveDiffTrouble, testing::Bool(),
-                         [](const auto& info) { return info.param ? "A" : "B"; });
+INSTANTIATE_TEST_SUITE_P(Diff, O3saveDiffTrouble, testing::Bool(), [](const auto& info) {
+    return info.param ? "A" : "B";
+});
 
 TEST_F(O3saveDiff, AWrongCommandLineIsTrouble)
 {

@@ -75,7 +75,9 @@ TEST_P(O3saveHostileFile, InfoIsLinearInTheFile)
     arguments.push_back(save);
 
     OutputShape shape;
-    const O3saveRun info = StreamO3save(Limited(arguments, folder), [&](std::string_view piece) { return shape.take(piece); });
+    const O3saveRun info = StreamO3save(Limited(arguments, folder), [&](std::string_view piece) {
+        return shape.take(piece);
+    });
 
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.err, "");
@@ -110,7 +112,9 @@ TEST_P(O3saveHostileDiff, IsLinearInTheFiles)
         arguments.push_back("--json");
 
     OutputShape shape;
-    const O3saveRun diff = StreamO3save(Limited(arguments, folder), [&](std::string_view piece) { return shape.take(piece); });
+    const O3saveRun diff = StreamO3save(Limited(arguments, folder), [&](std::string_view piece) {
+        return shape.take(piece);
+    });
 
     EXPECT_EQ(diff.status, 1) << diff.err;
     EXPECT_EQ(diff.err, "");
@@ -121,7 +125,8 @@ TEST_P(O3saveHostileDiff, IsLinearInTheFiles)
     EXPECT_EQ(shape.lineSoFar, 0u) << "the output ends inside a line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Diff, O3saveHostileDiff, testing::Bool(),
-                         [](const auto& info) { return info.param ? "Json" : "Text"; });
+INSTANTIATE_TEST_SUITE_P(Diff, O3saveHostileDiff, testing::Bool(), [](const auto& info) {
+    return info.param ? "Json" : "Text";
+});
 
 }  // namespace

@@ -124,12 +124,14 @@ protected:
 TEST_F(O3saveNames, AreEscapedAndCutInText)
 {
     const std::string cut = std::string(kShownNameBytes, 'A') + "\u2026";
-    for (const auto& arguments : {std::vector<std::string>{"info", save},
-                                  std::vector<std::string>{"set", save, "--city", "0", "--culture", "5", "--city", "1",
-                                                           "--culture", "5", "--city", "2", "--culture", "5", "--dry-run"}}) {
+    for (const auto& arguments :
+         {std::vector<std::string>{"info", save},
+          std::vector<std::string>{"set", save, "--city", "0", "--culture", "5", "--city", "1", "--culture", "5",
+                                   "--city", "2", "--culture", "5", "--dry-run"}}) {
         const O3saveRun shown = run(arguments);
         ASSERT_EQ(shown.status, 0) << shown.err;
-        for (const std::string& expected : {std::string("Evil\\x1b]0;owned\\x07\\x9b"), std::string("Two\\nLines"), cut})
+        for (const std::string& expected :
+             {std::string("Evil\\x1b]0;owned\\x07\\x9b"), std::string("Two\\nLines"), cut})
             EXPECT_NE(shown.out.find(expected), std::string::npos) << expected << " in\n" << shown.out;
         EXPECT_EQ(shown.out.find(cut.substr(0, kShownNameBytes) + "A"), std::string::npos) << "not cut";
         EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << "a control character reached the terminal";
@@ -158,7 +160,10 @@ TEST_F(O3saveNames, AreExactInJsonUpToTheCutWhichIsMarked)
 TEST_F(O3save, NamesThatOverlapAreEachShownFromTheirStart)
 {
     Bytes overlapping = Save();
-    PutCity(overlapping, kRome, "Ab\x01" "CITY\x94" "zz\ncdef");  // the second tag at kRome + 11
+    PutCity(overlapping, kRome,
+            "Ab\x01"
+            "CITY\x94"
+            "zz\ncdef");  // the second tag at kRome + 11
     WriteFile(save, overlapping);
 
     const O3saveRun text = run({"info", save});
@@ -170,7 +175,10 @@ TEST_F(O3save, NamesThatOverlapAreEachShownFromTheirStart)
     ASSERT_EQ(json.status, 0) << json.err;
     auto cities = nlohmann::json::parse(json.out)["cities"];
     ASSERT_EQ(cities.size(), 3u);
-    EXPECT_EQ(cities[0]["name"], "Ab\x01" "CITY\xC2\x94" "zz\ncdef");
+    EXPECT_EQ(cities[0]["name"],
+              "Ab\x01"
+              "CITY\xC2\x94"
+              "zz\ncdef");
     EXPECT_EQ(cities[1]["offset"], kRome + 11);
     EXPECT_EQ(cities[1]["name"], "cdef");
     EXPECT_EQ(cities[2]["name"], "M\xC3\xBCnchen");
@@ -211,8 +219,8 @@ TEST_P(O3saveOutput, ThatCannotBeWrittenIsAnError)
     const auto& [command, output] = GetParam();
     std::vector<std::string> arguments = command.arguments;
     std::replace(arguments.begin(), arguments.end(), std::string("FILE"), save);
-    const O3saveRun lost =
-        RunO3save(O3saveSpawn{arguments, folder.file("data"), folder.path().string(), {}, {}, output});
+    const O3saveRun lost = RunO3save(
+        O3saveSpawn{arguments, folder.file("data"), folder.path().string(), {}, {}, output});
     EXPECT_EQ(lost.status, 1);
     const std::string reason = output == OutputTo::FullDisk ? "Disk full" : "not open for writing";
     EXPECT_EQ(lost.err, "o3save: standard output: " + reason + "; the output is incomplete\n");
@@ -221,11 +229,11 @@ TEST_P(O3saveOutput, ThatCannotBeWrittenIsAnError)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, O3saveOutput,
-    testing::Combine(testing::Values(LostOutput{"Info", {"info", "FILE"}}, LostOutput{"InfoJson", {"info", "--json", "FILE"}},
+    testing::Combine(testing::Values(LostOutput{"Info", {"info", "FILE"}},
+                                     LostOutput{"InfoJson", {"info", "--json", "FILE"}},
                                      LostOutput{"Advances", {"advances"}},
                                      LostOutput{"SetDryRun", {"set", "FILE", "--turn", "5", "--dry-run"}},
-                                     LostOutput{"Set", {"set", "FILE", "--turn", "5"}},
-                                     LostOutput{"Help", {"--help"}}),
+                                     LostOutput{"Set", {"set", "FILE", "--turn", "5"}}, LostOutput{"Help", {"--help"}}),
                      testing::Values(OutputTo::FullDisk, OutputTo::Closed)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
@@ -258,28 +266,33 @@ TEST_P(O3saveEdits, WriteExactlyTheirBytesAfterABackup)
 INSTANTIATE_TEST_SUITE_P(
     Set, O3saveEdits,
     testing::Values(
-        Edit{"Turn", {"--turn", "141"},
+        Edit{"Turn",
+             {"--turn", "141"},
              [](Bytes& b) {
                  PutLittleEndian(b, 822, 141, 2);
                  PutLittleEndian(b, 826, 260, 2);
              }},
-        Edit{"ResetDate", {"--reset-date"},
+        Edit{"ResetDate",
+             {"--reset-date"},
              [](Bytes& b) {
                  PutLittleEndian(b, 822, 0, 2);
                  PutLittleEndian(b, 826, 0xF060, 2);
              }},
-        Edit{"AdvancesByNumberAndCaption", {"--grant", "2,iron working", "--withdraw", "Bronze Working"},
+        Edit{"AdvancesByNumberAndCaption",
+             {"--grant", "2,iron working", "--withdraw", "Bronze Working"},
              [](Bytes& b) {
                  PutLittleEndian(b, Word(1), 0x100, 4);
                  PutLittleEndian(b, Word(2), 0x102, 4);
                  PutLittleEndian(b, Word(8), 0x102, 4);
              }},
-        Edit{"AllAdvancesForPlayer0", {"--player", "0", "--grant", "all"},
+        Edit{"AllAdvancesForPlayer0",
+             {"--player", "0", "--grant", "all"},
              [](Bytes& b) {
                  for (int advance = 1; advance <= 82; ++advance)
                      PutLittleEndian(b, Word(advance), GetLittleEndian(b, Word(advance), 4) | 1, 4);
              }},
-        Edit{"CitiesByIndexAndName", {"--city", "1", "--culture", "-77", "--city", "Rome", "--food-use", "5", "--income", "+9"},
+        Edit{"CitiesByIndexAndName",
+             {"--city", "1", "--culture", "-77", "--city", "Rome", "--food-use", "5", "--income", "+9"},
              [](Bytes& b) {
                  PutLittleEndian(b, kMunich - 148, static_cast<std::uint32_t>(-77), 4);
                  PutLittleEndian(b, kRome + 108, 5, 4);
@@ -293,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                  PutLittleEndian(b, Word(2), 0x100 | 1u << 10, 4);
                  PutLittleEndian(b, kMunich - 148, 12, 4);
              }},
-        Edit{"CityByNameInUtf8", {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
+        Edit{"CityByNameInUtf8",
+             {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
              [](Bytes& b) { PutLittleEndian(b, kMunich + 136, 0x80000000, 4); }}),
     [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
 
@@ -301,8 +315,8 @@ TEST_F(O3save, DryRunListsTheChangesAndWritesNothing)
 {
     const O3saveRun set = run({"set", save, "--turn", "141", "--city", "0", "--culture", "5", "--dry-run"});
     ASSERT_EQ(set.status, 0) << set.err;
-    for (const char* expected : {"turn", "822", "140", "141", "city 0 \"Rome\" culture", "1652", "1000",
-                                 "dry run: nothing written"})
+    for (const char* expected :
+         {"turn", "822", "140", "141", "city 0 \"Rome\" culture", "1652", "1000", "dry run: nothing written"})
         EXPECT_NE(set.out.find(expected), std::string::npos) << expected << " in\n" << set.out;
     EXPECT_TRUE(ReadFile(save) == Save());
     EXPECT_FALSE(std::filesystem::exists(backups()));
@@ -337,7 +351,8 @@ TEST_P(O3saveRefuses, BeforeWritingAnything)
         PutCity(twins, kMunich, "Rome");
         return twins;
     }());
-    std::vector<std::string> arguments{"set", GetParam().name == std::string("AmbiguousCityName") ? folder.file("twins.sav") : save};
+    std::vector<std::string> arguments{
+        "set", GetParam().name == std::string("AmbiguousCityName") ? folder.file("twins.sav") : save};
     arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
 
     const O3saveRun set = run(arguments);
@@ -345,7 +360,9 @@ TEST_P(O3saveRefuses, BeforeWritingAnything)
     EXPECT_EQ(set.status, GetParam().status) << set.out << set.err;
     EXPECT_NE(set.err.find(GetParam().message), std::string::npos) << set.err;
     if (GetParam().status == 2) {
-        EXPECT_NE(set.err.find("Usage: o3save set [OPTIONS] FILE\n"), std::string::npos) << "how set is used:\n" << set.err;
+        EXPECT_NE(set.err.find("Usage: o3save set [OPTIONS] FILE\n"), std::string::npos)
+            << "how set is used:\n"
+            << set.err;
     }
     EXPECT_TRUE(ReadFile(save) == Save());
     EXPECT_FALSE(std::filesystem::exists(backups()));
@@ -353,24 +370,25 @@ TEST_P(O3saveRefuses, BeforeWritingAnything)
 
 INSTANTIATE_TEST_SUITE_P(
     Set, O3saveRefuses,
-    testing::Values(Refusal{"TurnOutOfRange", {"--turn", "540"}, 2, "--turn"},
-                    Refusal{"TurnAndResetDate", {"--turn", "5", "--reset-date"}, 2, "excludes"},
-                    Refusal{"TurnInHexadecimal", {"--turn", "0x10"}, 2, "--turn: \"0x10\""},
-                    Refusal{"PlayerInHexadecimal", {"--player", "0x1", "--turn", "5"}, 2, "--player: \"0x1\""},
-                    Refusal{"PlayerPastBit31", {"--player", "32", "--turn", "5"}, 2, "--player"},
-                    Refusal{"ValueWithTwoSigns", {"--city", "0", "--culture", "+-5"}, 2, "--culture: \"+-5\""},
-                    Refusal{"ValueWithExponent", {"--city", "0", "--culture", "1e3"}, 2, "--culture: \"1e3\""},
-                    Refusal{"AdvanceWithTwoSigns", {"--grant", "+-5"}, 2, "--grant: there is no advance called \"+-5\""},
-                    Refusal{"EmptyOutput", {"--turn", "5", "--output", ""}, 2, "--output"},
-                    Refusal{"UnknownAdvance", {"--grant", "Telepathy"}, 2, "no advance called \"Telepathy\""},
-                    Refusal{"AdvanceNumberPastTheTable", {"--withdraw", "83"}, 2, "no advance number 83"},
-                    Refusal{"UnknownField", {"--city", "0", "--mana", "5"}, 2, "--mana"},
-                    Refusal{"ValueOutside32Bits", {"--city", "0", "--culture", "2147483648"}, 2, "32-bit range"},
-                    Refusal{"FieldWithoutCity", {"--culture", "5"}, 2, "needs a --city"},
-                    Refusal{"NothingToChange", {}, 2, "nothing to change"},
-                    Refusal{"CityPastTheList", {"--city", "2", "--culture", "5"}, 1, "There is no city 2"},
-                    Refusal{"UnknownCityName", {"--city", "Troy", "--culture", "5"}, 1, "No city is called \"Troy\""},
-                    Refusal{"AmbiguousCityName", {"--city", "Rome", "--culture", "5"}, 1, "2 cities are called \"Rome\""}),
+    testing::Values(
+        Refusal{"TurnOutOfRange", {"--turn", "540"}, 2, "--turn"},
+        Refusal{"TurnAndResetDate", {"--turn", "5", "--reset-date"}, 2, "excludes"},
+        Refusal{"TurnInHexadecimal", {"--turn", "0x10"}, 2, "--turn: \"0x10\""},
+        Refusal{"PlayerInHexadecimal", {"--player", "0x1", "--turn", "5"}, 2, "--player: \"0x1\""},
+        Refusal{"PlayerPastBit31", {"--player", "32", "--turn", "5"}, 2, "--player"},
+        Refusal{"ValueWithTwoSigns", {"--city", "0", "--culture", "+-5"}, 2, "--culture: \"+-5\""},
+        Refusal{"ValueWithExponent", {"--city", "0", "--culture", "1e3"}, 2, "--culture: \"1e3\""},
+        Refusal{"AdvanceWithTwoSigns", {"--grant", "+-5"}, 2, "--grant: there is no advance called \"+-5\""},
+        Refusal{"EmptyOutput", {"--turn", "5", "--output", ""}, 2, "--output"},
+        Refusal{"UnknownAdvance", {"--grant", "Telepathy"}, 2, "no advance called \"Telepathy\""},
+        Refusal{"AdvanceNumberPastTheTable", {"--withdraw", "83"}, 2, "no advance number 83"},
+        Refusal{"UnknownField", {"--city", "0", "--mana", "5"}, 2, "--mana"},
+        Refusal{"ValueOutside32Bits", {"--city", "0", "--culture", "2147483648"}, 2, "32-bit range"},
+        Refusal{"FieldWithoutCity", {"--culture", "5"}, 2, "needs a --city"},
+        Refusal{"NothingToChange", {}, 2, "nothing to change"},
+        Refusal{"CityPastTheList", {"--city", "2", "--culture", "5"}, 1, "There is no city 2"},
+        Refusal{"UnknownCityName", {"--city", "Troy", "--culture", "5"}, 1, "No city is called \"Troy\""},
+        Refusal{"AmbiguousCityName", {"--city", "Rome", "--culture", "5"}, 1, "2 cities are called \"Rome\""}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST_F(O3save, AMissingFileIsNamed)
@@ -520,6 +538,7 @@ TEST_F(O3save, PrintsWhatTheFileHoldsWhereACityLiesOnTheAdvanceTable)
 
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(GetLittleEndian(ReadFile(save), Word(5), 4), 0x11111100u);
-    EXPECT_NE(set.out.find("0x11111100"), std::string::npos) << "advance 5 changes too, and must be listed:\n"
-                                                              << set.out;
+    EXPECT_NE(set.out.find("0x11111100"), std::string::npos)
+        << "advance 5 changes too, and must be listed:\n"
+        << set.out;
 }

@@ -1,7 +1,7 @@
 #include "advances.h"
 #include "file_error.h"
-#include "save_image.h"
 #include "save_fixture.h"
+#include "save_image.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,7 @@ TEST(AdvanceTable, GroupsHoldEveryAdvanceOnceInOrder)
 
 TEST(LocateAdvances, TheCountAt1058PlacesTheTable)
 {
-    for (const auto& [count, firstWord, lastWord] :
-         {std::tuple{0, 1066, 1390}, std::tuple{10, 1106, 1430}}) {
+    for (const auto& [count, firstWord, lastWord] : {std::tuple{0, 1066, 1390}, std::tuple{10, 1106, 1430}}) {
         Bytes image = AdvanceImage(count);
         PutLittleEndian(image, static_cast<std::size_t>(firstWord), 0x11111102, 4);
         PutLittleEndian(image, static_cast<std::size_t>(lastWord), 0x22222202, 4);
@@ -83,13 +82,12 @@ TEST_P(PlayerBit, OnlyTheWindowPlayersBitChanges)
     EXPECT_EQ(state.SaveBuf, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Advances, PlayerBit,
-    testing::Values(BitCase{"AllOtherBitsGranted", 0xFFFFFFFD, false, true, 0xFFFFFFFF},
-                    BitCase{"WithdrawnKeepsOtherPlayers", 0x00000006, true, false, 0x00000004},
-                    BitCase{"TopBitUntouched", 0x80000002, true, true, 0x80000002},
-                    BitCase{"UnknownStaysUnknown", 0x00000005, false, false, 0x00000005}),
-    [](const testing::TestParamInfo<BitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Advances, PlayerBit,
+                         testing::Values(BitCase{"AllOtherBitsGranted", 0xFFFFFFFD, false, true, 0xFFFFFFFF},
+                                         BitCase{"WithdrawnKeepsOtherPlayers", 0x00000006, true, false, 0x00000004},
+                                         BitCase{"TopBitUntouched", 0x80000002, true, true, 0x80000002},
+                                         BitCase{"UnknownStaysUnknown", 0x00000005, false, false, 0x00000005}),
+                         [](const testing::TestParamInfo<BitCase>& info) { return info.param.name; });
 
 TEST(SetAdvanceKnown, WritesOnlyTheWordOfItsAdvance)
 {
@@ -97,7 +95,8 @@ TEST(SetAdvanceKnown, WritesOnlyTheWordOfItsAdvance)
     PutLittleEndian(image, WordOffset(3, 1), 0x00000100, 4);
     EditorState state = LoadedState(image);
 
-    WriteInt32(state, static_cast<std::int64_t>(WordOffset(3, 1)), static_cast<std::int32_t>(0xDEADBEEF));  // a city value
+    WriteInt32(state, static_cast<std::int64_t>(WordOffset(3, 1)),
+               static_cast<std::int32_t>(0xDEADBEEF));  // a city value
     SetAdvanceKnown(state, 2, !KnownAdvances(state)[1]);
 
     Bytes expected = image;
@@ -162,12 +161,12 @@ TEST_P(AdvanceTableOutsideTheData, IsRefusedAndNothingIsWritten)
     EXPECT_EQ(state.SaveBuf, image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Advances, AdvanceTableOutsideTheData,
-                         testing::Values(MisplacedTable{"BeforeTheStart", -267, kImageSize},
-                                         MisplacedTable{"PastTheEnd", 1000, kImageSize},
-                                         MisplacedTable{"LastWordCutByTheEnd", 10, 1433},
-                                         MisplacedTable{"LargestCount", INT32_MAX, kImageSize},
-                                         MisplacedTable{"SmallestCount", INT32_MIN, kImageSize}),
-                         [](const testing::TestParamInfo<MisplacedTable>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Advances, AdvanceTableOutsideTheData,
+    testing::Values(MisplacedTable{"BeforeTheStart", -267, kImageSize}, MisplacedTable{"PastTheEnd", 1000, kImageSize},
+                    MisplacedTable{"LastWordCutByTheEnd", 10, 1433},
+                    MisplacedTable{"LargestCount", INT32_MAX, kImageSize},
+                    MisplacedTable{"SmallestCount", INT32_MIN, kImageSize}),
+    [](const testing::TestParamInfo<MisplacedTable>& info) { return info.param.name; });
 
 }  // namespace

@@ -15,13 +15,13 @@ TEST_P(TurnToYearAt, SegmentEdges)
     EXPECT_EQ(TurnToYear(GetParam().first), GetParam().second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, TurnToYearAt,
-                         testing::Values(std::pair{0, -4000}, std::pair{25, -2750}, std::pair{26, -2710},
-                                         std::pair{50, -1750}, std::pair{51, -1725}, std::pair{90, -750},
-                                         std::pair{91, -730}, std::pair{127, -10}, std::pair{128, 10},
-                                         std::pair{140, 250}, std::pair{141, 260}, std::pair{240, 1250},
-                                         std::pair{241, 1255}, std::pair{340, 1750}, std::pair{341, 1752},
-                                         std::pair{440, 1950}, std::pair{441, 1951}, std::pair{539, 2049}));
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, TurnToYearAt,
+    testing::Values(std::pair{0, -4000}, std::pair{25, -2750}, std::pair{26, -2710}, std::pair{50, -1750},
+                    std::pair{51, -1725}, std::pair{90, -750}, std::pair{91, -730}, std::pair{127, -10},
+                    std::pair{128, 10}, std::pair{140, 250}, std::pair{141, 260}, std::pair{240, 1250},
+                    std::pair{241, 1255}, std::pair{340, 1750}, std::pair{341, 1752}, std::pair{440, 1950},
+                    std::pair{441, 1951}, std::pair{539, 2049}));
 
 TEST(Calendar, IsStrictlyIncreasingAndNeverYear0)
 {

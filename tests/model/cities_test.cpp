@@ -37,7 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cities, ScanCities,
     testing::Values(
         ScanCase{"NoTag", [] { return Blank(400); }, {}, {}},
-        ScanCase{"TooShortForATag", [] { return Bytes{'C', 'I', 'T', 'Y', 0x94}; }, {}, {}},
+        ScanCase{"TooShortForATag",
+                 [] {
+                     return Bytes{'C', 'I', 'T', 'Y', 0x94};
+                 },
+                 {},
+                 {}},
         ScanCase{"TagAtOffset0IsNotACity",
                  [] {
                      Bytes image = Blank(400);
@@ -109,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return image;
                  },
                  {1, 6, 11},
-                 {"Y\x94" "CITY\x94", "Y\x94", ""}}),
+                 {"Y\x94"
+                  "CITY\x94",
+                  "Y\x94", ""}}),
     [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
 TEST(ScanCitiesLimits, ManyThousandBackToBackTagsAreAllFound)

@@ -35,15 +35,14 @@ TEST_P(FieldCodec, ReadsAndWritesTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     LittleEndianTwosComplement, FieldCodec,
-    testing::Values(FieldCase{"Int16Minus4000", {0x60, 0xF0}, 2, -4000},
-                    FieldCase{"Int16Positive", {0x8D, 0x00}, 2, 141},
-                    FieldCase{"Int16SignBitOnly", {0x00, 0x80}, 2, -32768},
-                    FieldCase{"Int16HighByteMatters", {0x04, 0x01}, 2, 260},
-                    FieldCase{"Int32Minus256", {0x00, 0xFF, 0xFF, 0xFF}, 4, -256},
-                    FieldCase{"Int32MinusOne", {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
-                    FieldCase{"Int32Turn539", {0x1B, 0x02, 0x00, 0x00}, 4, 539},
-                    FieldCase{"Int32ByteOrder", {0x01, 0x02, 0x03, 0x04}, 4, 0x04030201},
-                    FieldCase{"Int32SignBitOnly", {0x00, 0x00, 0x00, 0x80}, 4, INT32_MIN}),
+    testing::Values(
+        FieldCase{"Int16Minus4000", {0x60, 0xF0}, 2, -4000}, FieldCase{"Int16Positive", {0x8D, 0x00}, 2, 141},
+        FieldCase{"Int16SignBitOnly", {0x00, 0x80}, 2, -32768}, FieldCase{"Int16HighByteMatters", {0x04, 0x01}, 2, 260},
+        FieldCase{"Int32Minus256", {0x00, 0xFF, 0xFF, 0xFF}, 4, -256},
+        FieldCase{"Int32MinusOne", {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
+        FieldCase{"Int32Turn539", {0x1B, 0x02, 0x00, 0x00}, 4, 539},
+        FieldCase{"Int32ByteOrder", {0x01, 0x02, 0x03, 0x04}, 4, 0x04030201},
+        FieldCase{"Int32SignBitOnly", {0x00, 0x00, 0x00, 0x80}, 4, INT32_MIN}),
     [](const testing::TestParamInfo<FieldCase>& info) { return info.param.name; });
 
 TEST(FieldCodec, Int16StoresTheLowBitsOfTheValue)
@@ -94,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Bounds, OutsideTheData,
     testing::Values(OutsideCase{"EmptyImage", 0, 0, 2}, OutsideCase{"NegativeOffset", 16, -1, 4},
                     OutsideCase{"LastByteMissing", 16, 13, 4}, OutsideCase{"JustPastTheEnd", 16, 16, 2},
-                    OutsideCase{"FarPastTheEnd", 16, INT64_MAX - 1, 4},
-                    OutsideCase{"HugeNegative", 16, INT64_MIN, 2}),
+                    OutsideCase{"FarPastTheEnd", 16, INT64_MAX - 1, 4}, OutsideCase{"HugeNegative", 16, INT64_MIN, 2}),
     [](const testing::TestParamInfo<OutsideCase>& info) { return info.param.name; });
 
 TEST(Bounds, TheLastWholeFieldIsInside)

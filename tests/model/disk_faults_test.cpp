@@ -116,8 +116,8 @@ TEST_P(HeldSave, IsAccessDeniedAndKeptWhole)
     ScratchFolder folder;
     const std::string path = folder.file("game.sav");
     WriteFile(path, Bytes(10, 1));
-    const HANDLE other = CreateFileW(fs::path(path).c_str(), GENERIC_READ, GetParam().sharing, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE other = CreateFileW(fs::path(path).c_str(), GENERIC_READ, GetParam().sharing, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
 
     EditorState state;

@@ -76,7 +76,7 @@ TEST(LoadImage, AcceptsAnEmptyFileAndOneOfTheLargestSize)
 struct RefusedLoad {
     const char* name;
     std::function<std::string(const ScratchFolder&)> prepare;  // returns the path to load
-    const char* message;  // part of the error text
+    const char* message;                                       // part of the error text
 };
 
 class LoadImageRefuses : public testing::TestWithParam<RefusedLoad> {};
@@ -110,7 +110,7 @@ const std::vector<RefusedLoad> kRefusedLoads = {
                     return f.file("saves");
                 },
                 "folder"},
-#ifndef _WIN32  // Windows has no pipes or devices among the files of a folder
+#ifndef _WIN32                        // Windows has no pipes or devices among the files of a folder
     RefusedLoad{"PipeWithoutWriter",  // would block a plain open for reading
                 [](const ScratchFolder& f) {
                     mkfifo(f.file("pipe").c_str(), 0600);
@@ -145,10 +145,11 @@ TEST(LoadImage, RefusesAFileThatMayNotBeWritten)
     WriteFile(folder.file("locked.sav"), RandomBytes(100, 5));
     fs::permissions(folder.file("locked.sav"), fs::perms::owner_read | fs::perms::group_read);
 
-    EXPECT_EQ(AsOrdinaryUser(folder, [&] {
-                  EditorState state;
-                  LoadImage(state, folder.file("locked.sav"));
-              }),
+    EXPECT_EQ(AsOrdinaryUser(folder,
+                             [&] {
+                                 EditorState state;
+                                 LoadImage(state, folder.file("locked.sav"));
+                             }),
               "File access denied");
 }
 

@@ -1,7 +1,7 @@
+#include "protect.h"
 #include "advances.h"
 #include "calendar.h"
 #include "file_error.h"
-#include "protect.h"
 #include "save_fixture.h"
 #include "save_game.h"
 #include "save_image.h"
@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     Protect, CheckDiskAfter,
     testing::Values(
         DiskCase{"Nothing", [](const std::string&) {}, DiskChange::None},
-        DiskCase{"ATouchOnly",
-                 [](const std::string& path) { SetModified(path, fs::last_write_time(path) + 1h); },
+        DiskCase{"ATouchOnly", [](const std::string& path) { SetModified(path, fs::last_write_time(path) + 1h); },
                  DiskChange::None},
         DiskCase{"SameSizeOtherBytes",
                  [](const std::string& path) {
@@ -115,16 +114,18 @@ TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
     std::vector<std::string> names;
     for (const std::string& path : BackupsOf(folder.path().string(), save))
         names.push_back(fs::path(path).filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{prefix + ".2026-01-01T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-2",
-                                               prefix + ".2026-01-01T00-00-00.000Z-10",
-                                               prefix + ".2026-01-02T00-00-00.000Z"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{prefix + ".2026-01-01T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-2",
+                                        prefix + ".2026-01-01T00-00-00.000Z-10",
+                                        prefix + ".2026-01-02T00-00-00.000Z"}));
 }
 
 TEST(Backups, CopyTheFileOnDiskUnderAFreshNameAndKeepTheNewest20)
 {
     LoadedSave save;
     const std::string backups = save.folder.file("backups");
-    const auto now = std::chrono::system_clock::time_point(std::chrono::sys_days(std::chrono::year(2026) / 12 / 15)) + 5h;
+    const auto now = std::chrono::system_clock::time_point(std::chrono::sys_days(std::chrono::year(2026) / 12 / 15)) +
+                     5h;
     const std::string prefix = BackupPrefix(save.path);
     fs::create_directory(backups);
     for (int day = 1; day <= 20; ++day)  // twenty older backups

@@ -1,9 +1,9 @@
+#include "save_game.h"
 #include "advances.h"
 #include "calendar.h"
 #include "cities.h"
 #include "file_error.h"
 #include "save_fixture.h"
-#include "save_game.h"
 
 #include <gtest/gtest.h>
 
@@ -107,17 +107,16 @@ TEST_P(LoadSaveGameRefuses, AndKeepsThePreviousFileWhole)
     EXPECT_EQ(state.CityIdx, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SaveGame, LoadSaveGameRefuses,
-    testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
-                    DamagedFile{"TooShortForTheYear", [] { return Bytes(827, 0); }},
-                    DamagedFile{"TooShortForTheCount", [] { return Bytes(1061, 0); }},
-                    DamagedFile{"AdvanceTablePastTheEnd",
-                                [] {
-                                    Bytes image(1500, 0);
-                                    PutLittleEndian(image, 1058, 100, 4);
-                                    return image;
-                                }}),
-    [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SaveGame, LoadSaveGameRefuses,
+                         testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
+                                         DamagedFile{"TooShortForTheYear", [] { return Bytes(827, 0); }},
+                                         DamagedFile{"TooShortForTheCount", [] { return Bytes(1061, 0); }},
+                                         DamagedFile{"AdvanceTablePastTheEnd",
+                                                     [] {
+                                                         Bytes image(1500, 0);
+                                                         PutLittleEndian(image, 1058, 100, 4);
+                                                         return image;
+                                                     }}),
+                         [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
 
 }  // namespace

@@ -76,7 +76,7 @@ const auto kNeverAsked = [](DiskChange) -> bool {
 struct Overlap {
     const char* name;
     Bytes save;
-    std::function<void(EditorState&)> edits;  // in the order the user makes them
+    std::function<void(EditorState&)> edits;                  // in the order the user makes them
     std::vector<std::pair<std::size_t, std::uint32_t>> held;  // 32-bit words the file must hold
 };
 
@@ -116,29 +116,37 @@ constexpr std::size_t kAdvance5 = 1062 + 4 * 5;  // count 0
 INSTANTIATE_TEST_SUITE_P(
     SaveSequence, Overlaps,
     testing::Values(
-        Overlap{"CityInsideTheAdvanceTable", WithCultureAt(Header(0), kAdvance5),
-                [](EditorState& s) { SetCulture(s, 0x11111100); }, {{kAdvance5, 0x11111100}}},
-        Overlap{"AdvanceTickedThenCityWritten", WithCultureAt(Header(0), kAdvance5),
+        Overlap{"CityInsideTheAdvanceTable",
+                WithCultureAt(Header(0), kAdvance5),
+                [](EditorState& s) { SetCulture(s, 0x11111100); },
+                {{kAdvance5, 0x11111100}}},
+        Overlap{"AdvanceTickedThenCityWritten",
+                WithCultureAt(Header(0), kAdvance5),
                 [](EditorState& s) {
                     SetAdvanceKnown(s, 5, true);
                     SetCulture(s, 0x11111100);
                 },
                 {{kAdvance5, 0x11111100}}},
-        Overlap{"CityWrittenThenAdvanceTicked", WithCultureAt(Header(0), kAdvance5),
+        Overlap{"CityWrittenThenAdvanceTicked",
+                WithCultureAt(Header(0), kAdvance5),
                 [](EditorState& s) {
                     SetCulture(s, 0x11111100);
                     SetAdvanceKnown(s, 5, true);
                 },
                 {{kAdvance5, 0x11111102}}},
-        Overlap{"CityOnTheTurn", WithCultureAt(Header(0), 820),
-                [](EditorState& s) { SetCulture(s, 0x12345678); }, {{820, 0x12345678}}},
-        Overlap{"CityThenTurn", WithCultureAt(Header(0), 820),
+        Overlap{"CityOnTheTurn",
+                WithCultureAt(Header(0), 820),
+                [](EditorState& s) { SetCulture(s, 0x12345678); },
+                {{820, 0x12345678}}},
+        Overlap{"CityThenTurn",
+                WithCultureAt(Header(0), 820),
                 [](EditorState& s) {
                     SetCulture(s, 0x12345678);
                     SetTurn(s, 141);
                 },
                 {{820, 0x008D5678}}},
-        Overlap{"AdvanceTableOverTheHeader", Header(-62),  // advance 1 on the turn, 2 on the year
+        Overlap{"AdvanceTableOverTheHeader",
+                Header(-62),  // advance 1 on the turn, 2 on the year
                 [](EditorState& s) {
                     SetTurn(s, 141);
                     SetAdvanceKnown(s, 1, !KnownAdvances(s)[0]);
@@ -287,9 +295,12 @@ std::string SaveInAClosedFolder(ScratchFolder& folder, const Bytes& onDisk, cons
     WriteFile(path, onDisk);
     ::chmod(folder.file("saves").c_str(), 0555);
     folder.giveTo(kOrdinaryUser, kOrdinaryGroup);
-    return RunInChild([&] { return BecomeOrdinaryUser() && limit(); }, [&] {
-        return FileErrorText([&] { StoreSaveGame(state, folder.file("backups"), [](DiskChange) { return true; }); });
-    });
+    return RunInChild([&] { return BecomeOrdinaryUser() && limit(); },
+                      [&] {
+                          return FileErrorText([&] {
+                              StoreSaveGame(state, folder.file("backups"), [](DiskChange) { return true; });
+                          });
+                      });
 }
 
 TEST(SaveInPlace, WhereTheFolderTakesNoNewFileTheFileIsWrittenAfterABackup)

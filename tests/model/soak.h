@@ -38,24 +38,24 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <sys/resource.h>
 
 struct SoakOptions {
-    long cycles = 200;                              // at most this many
-    std::chrono::seconds duration{0};               // and at most this long, 0: no limit
+    long cycles = 200;                 // at most this many
+    std::chrono::seconds duration{0};  // and at most this long, 0: no limit
     unsigned seed = 1;
-    long warmUp = 30;                               // cycles before the baseline is taken
-    std::int64_t heapSlack = 4096;                  // bytes the heap may vary by after the warm-up
+    long warmUp = 30;               // cycles before the baseline is taken
+    std::int64_t heapSlack = 4096;  // bytes the heap may vary by after the warm-up
 };
 
 struct SoakFigures {
     std::string failure;  // the first broken check, "" when every cycle passed
     std::string disk;     // how the file system was made small
     long cycles = 0;
-    long written = 0;     // Saves that wrote the file
-    long refused = 0;     // Saves that failed, the disk being full
-    long unchanged = 0;   // Saves with nothing to write
+    long written = 0;    // Saves that wrote the file
+    long refused = 0;    // Saves that failed, the disk being full
+    long unchanged = 0;  // Saves with nothing to write
     long fdsAtBaseline = 0;
     long fdsMax = 0;
     std::int64_t heapAtBaseline = 0;
-    std::int64_t heapMax = 0;    // after the warm-up
+    std::int64_t heapMax = 0;  // after the warm-up
     std::int64_t heapLast = 0;
     double seconds = 0;
 };
@@ -65,9 +65,9 @@ inline std::string Describe(const SoakFigures& figures)
     std::ostringstream text;
     text << figures.cycles << " cycles in " << figures.seconds << " s on " << figures.disk << ": " << figures.written
          << " written, " << figures.refused << " refused, " << figures.unchanged << " with nothing to write; "
-         << "open files " << figures.fdsAtBaseline << " after the warm-up, at most " << figures.fdsMax
-         << "; heap " << figures.heapAtBaseline << " bytes after the warm-up, at most " << figures.heapMax
-         << ", at the end " << figures.heapLast;
+         << "open files " << figures.fdsAtBaseline << " after the warm-up, at most " << figures.fdsMax << "; heap "
+         << figures.heapAtBaseline << " bytes after the warm-up, at most " << figures.heapMax << ", at the end "
+         << figures.heapLast;
     if (!figures.failure.empty())
         text << "\nFAILED: " << figures.failure;
     return text.str();

@@ -82,7 +82,8 @@ TEST_P(DiskFault, LeavesTheFileWhollyOldOrWhollyNew)
     const std::string path = fault.prepare(folder);
     if (path.empty())
         GTEST_SKIP() << fault.name << ": this machine cannot make the fault (mounting needs root)";
-    const fs::path target = fs::exists(path) ? fs::canonical(path) : fs::canonical(fs::path(path).parent_path()) / "game.sav";
+    const fs::path target = fs::exists(path) ? fs::canonical(path)
+                                             : fs::canonical(fs::path(path).parent_path()) / "game.sav";
     const auto before = ScratchFolder::entriesOf(fs::path(target).parent_path());
 
     const mode_t umask = ::umask(022);  // a file written anew gets 0644
@@ -109,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                   return f.mountSmallFileSystem("small", 64 * 1024) ? OriginalIn(f.file("small")) : std::string();
               },
               Runner::InProcess, Outcome::Unchanged, "Disk full", 0640},
-        Fault{"FileSizeLimitReached", [](ScratchFolder& f) { return OriginalIn(f.path()); },
-              Runner::WithFileSizeLimit, Outcome::Unchanged, "Disk full", 0640},
+        Fault{"FileSizeLimitReached", [](ScratchFolder& f) { return OriginalIn(f.path()); }, Runner::WithFileSizeLimit,
+              Outcome::Unchanged, "Disk full", 0640},
         Fault{"FolderReadOnly",
               [](ScratchFolder& f) {
                   const std::string path = OriginalIn(f.path());
@@ -118,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                   return path;
               },
               Runner::AsOrdinaryUser, Outcome::Unchanged, "File access denied", 0640},
-        Fault{"FileReadOnly", [](ScratchFolder& f) { return OriginalIn(f.path(), 0444); },
-              Runner::AsOrdinaryUser, Outcome::Unchanged, "File access denied", 0444},
+        Fault{"FileReadOnly", [](ScratchFolder& f) { return OriginalIn(f.path(), 0444); }, Runner::AsOrdinaryUser,
+              Outcome::Unchanged, "File access denied", 0444},
         Fault{"FileDeletedAfterLoad",
               [](ScratchFolder& f) {
                   const std::string path = OriginalIn(f.path());

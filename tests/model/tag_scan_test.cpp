@@ -1,9 +1,9 @@
 // Every way of scanning finds exactly what the byte-by-byte rule finds, on the benchmarks'
 // images and on tags placed across every block boundary.
+#include "tag_scan.h"
 #include "cities.h"
 #include "save_fixture.h"
 #include "scan_images.h"
-#include "tag_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ std::vector<std::int32_t> TagsByteByByte(const ImageBytes& image)
 {
     std::vector<std::int32_t> positions;
     for (std::size_t j = 1; j + 5 <= image.size(); ++j) {
-        if (image[j] == 'C' && image[j + 1] == 'I' && image[j + 2] == 'T' && image[j + 3] == 'Y' && image[j + 4] == 0x94)
+        if (image[j] == 'C' && image[j + 1] == 'I' && image[j + 2] == 'T' && image[j + 3] == 'Y' &&
+            image[j + 4] == 0x94)
             positions.push_back(static_cast<std::int32_t>(j));
     }
     return positions;
@@ -44,9 +45,12 @@ struct NamedImage {
 };
 
 const NamedImage kImages[] = {
-    {"Realistic", RealisticImage},         {"AllLetterC", AllLetterCImage},
-    {"AllByte94", AllByte94Image},         {"NearMiss", NearMissImage},
-    {"BackToBack", BackToBackTagsImage},   {"SoundHeaderThenTags", SoundHeaderThenTagsImage},
+    {"Realistic", RealisticImage},
+    {"AllLetterC", AllLetterCImage},
+    {"AllByte94", AllByte94Image},
+    {"NearMiss", NearMissImage},
+    {"BackToBack", BackToBackTagsImage},
+    {"SoundHeaderThenTags", SoundHeaderThenTagsImage},
     {"AcrossBlockBoundaries", AcrossBlockBoundaries},
 };
 
@@ -76,12 +80,12 @@ TEST_P(EveryScan, FindsWhatTheByteByByteRuleFinds)
     EXPECT_EQ(found, TagsByteByByte(bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(TagScan, EveryScan,
-                         testing::Combine(testing::Values(TagScan::Portable, TagScan::Avx2, TagScan::Avx512),
-                                          testing::ValuesIn(kImages)),
-                         [](const auto& info) {
-                             return std::string(ScanName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TagScan, EveryScan,
+    testing::Combine(testing::Values(TagScan::Portable, TagScan::Avx2, TagScan::Avx512), testing::ValuesIn(kImages)),
+    [](const auto& info) {
+        return std::string(ScanName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST(TagScan, ScanCitiesUsesAScanWithTheSameResult)
 {

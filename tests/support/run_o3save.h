@@ -27,10 +27,10 @@ enum class OutputTo { File, FullDisk, Closed, Pipe };
 
 struct O3saveSpawn {
     std::vector<std::string> arguments;
-    std::string dataHome;                    // XDG_DATA_HOME, where backups go
-    std::string scratch;                     // folder for the output files
-    std::vector<std::string> wrapper;        // a command that runs o3save ("prlimit", ...)
-    std::vector<std::string> environment;    // more NAME=value settings
+    std::string dataHome;                  // XDG_DATA_HOME, where backups go
+    std::string scratch;                   // folder for the output files
+    std::vector<std::string> wrapper;      // a command that runs o3save ("prlimit", ...)
+    std::vector<std::string> environment;  // more NAME=value settings
     OutputTo output = OutputTo::File;
 };
 
@@ -74,8 +74,9 @@ inline pid_t Start(const O3saveSpawn& spawn, int pipeEnds[2])
         environment.push_back(setting.data());
     for (char** variable = environ; *variable; ++variable) {
         const std::string_view name(*variable, std::string_view(*variable).find('=') + 1);
-        const bool replaced = std::any_of(settings.begin(), settings.end(),
-                                          [&](const std::string& setting) { return setting.rfind(name, 0) == 0; });
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+            return setting.rfind(name, 0) == 0;
+        });
         if (!replaced)
             environment.push_back(*variable);
     }

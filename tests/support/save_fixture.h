@@ -91,8 +91,8 @@ public:
             ::umount(mountPoint.c_str());
 #endif
         std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -129,11 +129,20 @@ public:
     }
 #endif
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const
+    {
+        return (path_ / name).string();
+    }
+    const std::filesystem::path& path() const
+    {
+        return path_;
+    }
 
     // Names of everything in the folder, sorted.
-    std::vector<std::string> entries() const { return entriesOf(path_); }
+    std::vector<std::string> entries() const
+    {
+        return entriesOf(path_);
+    }
 
     static std::vector<std::string> entriesOf(const std::filesystem::path& folder)
     {

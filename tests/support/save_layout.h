@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 
-inline constexpr std::size_t kTurnAt = 822;          // 16-bit
-inline constexpr std::size_t kYearAt = 826;          // 16-bit
+inline constexpr std::size_t kTurnAt = 822;           // 16-bit
+inline constexpr std::size_t kYearAt = 826;           // 16-bit
 inline constexpr std::size_t kAdvanceCountAt = 1058;  // 32-bit: the list in front of the advance table
 
 // From a city's tag to its twelve 32-bit fields, in the model's field order (culture first).

@@ -92,9 +92,10 @@ private slots:
         editor.click(QStringLiteral("btnSumTotal"));
 
         QCOMPARE(editor.text(box(FoodTotal)), QStringLiteral("12"));
-        QCOMPARE(editor.text(box(ProductTotal)), QString::number(CityValue(0, ProductWaste) + CityValue(0, ProductEff)));
-        QCOMPARE(editor.text(box(CommTotal)), QString::number(CityValue(0, Corrupt) + CityValue(0, CommHappy) +
-                                                              CityValue(0, CommResearch) - 1));
+        QCOMPARE(editor.text(box(ProductTotal)),
+                 QString::number(CityValue(0, ProductWaste) + CityValue(0, ProductEff)));
+        QCOMPARE(editor.text(box(CommTotal)),
+                 QString::number(CityValue(0, Corrupt) + CityValue(0, CommHappy) + CityValue(0, CommResearch) - 1));
         QCOMPARE(Difference(savedBytes(editor), original), QString());  // Sum Total writes nothing
 
         editor.click(QStringLiteral("btnSetCityInfo"));

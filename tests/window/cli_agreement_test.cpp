@@ -37,7 +37,8 @@ private slots:
         QCOMPARE(list->rowCount(), static_cast<int>(report["cities"].size()));
         for (int row = 0; row < list->rowCount(); ++row)
             QCOMPARE(list->index(row, 0).data().toString(),
-                     QString::fromStdString(report["cities"][static_cast<std::size_t>(row)]["name"].get<std::string>()));
+                     QString::fromStdString(
+                         report["cities"][static_cast<std::size_t>(row)]["name"].get<std::string>()));
         for (const CityBox& box : kCityBoxes)
             QCOMPARE(editor.text(QString::fromLatin1(box.name)),
                      QString::number(report["cities"][0][std::string(kCityFields[box.field].key)].get<int>()));

@@ -28,7 +28,10 @@ private:
         std::filesystem::rename(path.toStdString() + ".new", path.toStdString());
     }
 
-    static SaveWatcher* watcher(const Editor& editor) { return editor.find<SaveWatcher>(QStringLiteral("saveWatcher")); }
+    static SaveWatcher* watcher(const Editor& editor)
+    {
+        return editor.find<SaveWatcher>(QStringLiteral("saveWatcher"));
+    }
 
     // Waits until the watcher has reported the file settled once more.
     static bool waitUntilSettled(const Editor& editor)

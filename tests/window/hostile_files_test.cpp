@@ -56,24 +56,37 @@ private slots:
         const auto row = [](const char* name, std::function<Bytes()> content, const char* message, bool loads) {
             QTest::newRow(name) << std::move(content) << QString::fromLatin1(message) << loads;
         };
-        row("empty", [] { return Bytes{}; }, "Offset 822 lies outside the file's 0 bytes", false);
-        row("one byte", [] { return Bytes{0x43}; }, "Offset 822 lies outside the file's 1 bytes", false);
-        row("827 bytes", [] { return Header(827); }, "Offset 826 lies outside the file's 827 bytes", false);
-        row("828 bytes", [] { return Header(828); }, "Offset 1058 lies outside the file's 828 bytes", false);
-        row("advance table past the end", [] { return WithCount(1000); }, "outside the file's 1500 bytes", false);
-        row("advance table before the start", [] { return WithCount(-300); }, "Offset -134 lies outside", false);
-        row("tag at offset 0", [] { return WithCity(0, "Zero"); }, "", true);
-        row("tag 100 bytes from the start", [] { return WithCity(100, "Edge"); },
+        row(
+            "empty", [] { return Bytes{}; }, "Offset 822 lies outside the file's 0 bytes", false);
+        row(
+            "one byte", [] { return Bytes{0x43}; }, "Offset 822 lies outside the file's 1 bytes", false);
+        row(
+            "827 bytes", [] { return Header(827); }, "Offset 826 lies outside the file's 827 bytes", false);
+        row(
+            "828 bytes", [] { return Header(828); }, "Offset 1058 lies outside the file's 828 bytes", false);
+        row(
+            "advance table past the end", [] { return WithCount(1000); }, "outside the file's 1500 bytes", false);
+        row(
+            "advance table before the start", [] { return WithCount(-300); }, "Offset -134 lies outside", false);
+        row(
+            "tag at offset 0", [] { return WithCity(0, "Zero"); }, "", true);
+        row(
+            "tag 100 bytes from the start", [] { return WithCity(100, "Edge"); },
             "City 0 \"Edge\" cannot be shown or changed: its values would reach offset -48", true);
-        row("name running to the end", [] {
-            Bytes save = Header(1600);
-            PutCity(save, 1500, "");
-            std::fill(save.begin() + 1508, save.end(), 'N');
-            return save;
-        }, "outside the file's 1600 bytes", true);
-        row("5 MiB of back-to-back tags", [] { return TagsBehind({}); }, "lies outside the file's 5242880 bytes",
+        row(
+            "name running to the end",
+            [] {
+                Bytes save = Header(1600);
+                PutCity(save, 1500, "");
+                std::fill(save.begin() + 1508, save.end(), 'N');
+                return save;
+            },
+            "outside the file's 1600 bytes", true);
+        row(
+            "5 MiB of back-to-back tags", [] { return TagsBehind({}); }, "lies outside the file's 5242880 bytes",
             false);
-        row("a sound header and a million back-to-back tags", [] { return TagsBehind(Header(1500)); }, "", true);
+        row(
+            "a sound header and a million back-to-back tags", [] { return TagsBehind(Header(1500)); }, "", true);
     }
     void eachFileIsRefusedOrLoadedSafely()
     {
@@ -110,8 +123,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("one byte over 64 MiB") << "huge.sav" << "up to 64 MiB";
-        QTest::newRow("a folder") << "folder" << "folder";
+        QTest::newRow("one byte over 64 MiB")
+            << "huge.sav"
+            << "up to 64 MiB";
+        QTest::newRow("a folder") << "folder"
+                                  << "folder";
     }
     void aFileOverTheSizeLimitOrAFolderIsRefused()
     {

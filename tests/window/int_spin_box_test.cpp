@@ -66,8 +66,8 @@ private slots:
         QCOMPARE(turn.text(), QStringLiteral("0"));
 
         Box city(0, 0);
-        for (const std::int32_t value : {std::numeric_limits<std::int32_t>::min(), -5, 600,
-                                         std::numeric_limits<std::int32_t>::max()}) {
+        for (const std::int32_t value :
+             {std::numeric_limits<std::int32_t>::min(), -5, 600, std::numeric_limits<std::int32_t>::max()}) {
             city.box->setValue(value);
             QCOMPARE(city.box->value(), value);
         }
@@ -79,10 +79,17 @@ private slots:
         QTest::addColumn<int>("maximum");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("left");
-        QTest::newRow("turn above the maximum") << 0 << 539 << "540" << "539";
-        QTest::newRow("turn left empty") << 0 << 539 << "" << "0";
-        QTest::newRow("city box left with a sign alone") << 0 << 0 << "-" << "0";
-        QTest::newRow("city box keeps a large value") << 0 << 0 << "-2147483648" << "-2147483648";
+        QTest::newRow("turn above the maximum")
+            << 0 << 539 << "540"
+            << "539";
+        QTest::newRow("turn left empty") << 0 << 539 << ""
+                                         << "0";
+        QTest::newRow("city box left with a sign alone")
+            << 0 << 0 << "-"
+            << "0";
+        QTest::newRow("city box keeps a large value")
+            << 0 << 0 << "-2147483648"
+            << "-2147483648";
     }
     void leavingClampsTheText()
     {
@@ -200,7 +207,9 @@ private slots:
         QStyleOptionSpinBox option;
         option.initFrom(turn.box);
         option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-        const auto pixels = [](const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_RGB32); };
+        const auto pixels = [](const QPixmap& pixmap) {
+            return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+        };
         const QImage painted = pixels(turn.box->grab());
         const QImage shown = pixels(turn.window.screen()->grabWindow(turn.window.winId()));
         for (const QStyle::SubControl arrow : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
@@ -221,10 +230,8 @@ private slots:
         QTest::newRow("held down in the box") << QStringList{"press box", "repeat", "repeat", "release box"} << 1;
         QTest::newRow("held down since another widget")
             << QStringList{"press neighbour", "repeat", "repeat", "release box"} << 0;
-        QTest::newRow("pressed before the box lost the focus")
-            << QStringList{"press box", "leave", "release box"} << 0;
-        QTest::newRow("released twice after one press")
-            << QStringList{"press box", "release box", "release box"} << 1;
+        QTest::newRow("pressed before the box lost the focus") << QStringList{"press box", "leave", "release box"} << 0;
+        QTest::newRow("released twice after one press") << QStringList{"press box", "release box", "release box"} << 1;
     }
     void onlyAKeyPressedAndReleasedInTheBoxIsReported()
     {

@@ -3,8 +3,8 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -100,13 +100,13 @@ private slots:
         QCOMPARE(editor.dialogs.askedFolders, QStringList{QString()});
         QCOMPARE(editor.dialogs.askedFilter, QStringLiteral("Save Game (*)"));
         const Bytes remembered = ReadFile(settingsFile(editor).toStdString());
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(remembered.data()), static_cast<qsizetype>(remembered.size())),
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(remembered.data()),
+                            static_cast<qsizetype>(remembered.size())),
                  QFile::encodeName(editor.path(QStringLiteral("first/"))) + "\r\n");
 
         editor.load(editor.writeSave(QStringLiteral("second/b.sav"), TestSave()));
         editor.load(std::nullopt);
-        QCOMPARE(editor.dialogs.askedFolders.mid(1),
-                 QStringList(2, editor.path(QStringLiteral("first/"))));
+        QCOMPARE(editor.dialogs.askedFolders.mid(1), QStringList(2, editor.path(QStringLiteral("first/"))));
         QCOMPARE(Difference(ReadFile(settingsFile(editor).toStdString()), remembered), QString());
     }
 
@@ -203,8 +203,8 @@ private slots:
     {
         QTest::addColumn<std::function<QString(Editor&)>>("prepare");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file")
-            << std::function([](Editor& e) { return e.path(QStringLiteral("missing.sav")); }) << "File not found";
+        QTest::newRow("missing file") << std::function([](Editor& e) { return e.path(QStringLiteral("missing.sav")); })
+                                      << "File not found";
         QTest::newRow("damaged file") << std::function([](Editor& e) {
             return e.writeSave(QStringLiteral("short.sav"), RandomBytes(500, 1));
         }) << "outside the file's 500 bytes";
@@ -226,9 +226,9 @@ private slots:
         const QString good = editor.writeSave(QStringLiteral("good.sav"), TestSave());
         editor.load(good);
         const QString bad = prepare(editor);
-        const std::filesystem::file_time_type badTime =
-            std::filesystem::exists(bad.toStdString()) ? std::filesystem::last_write_time(bad.toStdString())
-                                                       : std::filesystem::file_time_type{};
+        const std::filesystem::file_time_type badTime = std::filesystem::exists(bad.toStdString())
+                                                            ? std::filesystem::last_write_time(bad.toStdString())
+                                                            : std::filesystem::file_time_type{};
 
         editor.load(bad);
 
@@ -256,8 +256,7 @@ private slots:
 
         editor.load(locked);
 
-        QCOMPARE(editor.dialogs.messages,
-                 QStringList{QStringLiteral("File access denied\n\n") + locked});
+        QCOMPARE(editor.dialogs.messages, QStringList{QStringLiteral("File access denied\n\n") + locked});
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), good);
         QVERIFY(editor.find<QPushButton>(QStringLiteral("btnSave"))->isEnabled());
     }

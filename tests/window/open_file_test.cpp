@@ -14,7 +14,10 @@ class OpenFileTest : public QObject {
     Q_OBJECT
 
 private:
-    static QString settingsFile(const Editor& editor) { return editor.path(QStringLiteral("config/o3edit/savedir.ini")); }
+    static QString settingsFile(const Editor& editor)
+    {
+        return editor.path(QStringLiteral("config/o3edit/savedir.ini"));
+    }
 
     static QByteArray contents(const QString& path)
     {
@@ -50,8 +53,8 @@ private slots:
         QTest::newRow("good") << std::function([](Editor& e) {
             return e.writeSave(QStringLiteral("game.sav"), TestSave());
         }) << "";
-        QTest::newRow("missing")
-            << std::function([](Editor& e) { return e.path(QStringLiteral("missing.sav")); }) << "File not found";
+        QTest::newRow("missing") << std::function([](Editor& e) { return e.path(QStringLiteral("missing.sav")); })
+                                 << "File not found";
         QTest::newRow("damaged") << std::function([](Editor& e) {
             return e.writeSave(QStringLiteral("short.sav"), RandomBytes(500, 1));
         }) << "outside the file's 500 bytes";

@@ -1,7 +1,6 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 
-
 class TurnBoxTest : public QObject {
     Q_OBJECT
 
@@ -37,13 +36,24 @@ private slots:
         QTest::addColumn<QString>("turnShown");
         QTest::addColumn<QString>("dateShown");
         QTest::addColumn<bool>("rangeMessage");
-        QTest::newRow("a turn in range") << "141" << false << "141" << "260 A.D." << false;
-        QTest::newRow("the first turn") << "0" << false << "0" << "4000 B.C." << false;
-        QTest::newRow("the last turn") << "539" << false << "539" << "2049 A.D." << false;
-        QTest::newRow("one past the last turn") << "540" << false << "0" << "1650 B.C." << true;
-        QTest::newRow("one past the last turn, pasted") << "540" << true << "0" << "250 A.D." << true;
-        QTest::newRow("a negative turn, pasted") << "-1" << true << "0" << "250 A.D." << true;
-        QTest::newRow("the whole text deleted") << "" << false << "0" << "4000 B.C." << false;
+        QTest::newRow("a turn in range") << "141" << false << "141"
+                                         << "260 A.D." << false;
+        QTest::newRow("the first turn") << "0" << false << "0"
+                                        << "4000 B.C." << false;
+        QTest::newRow("the last turn") << "539" << false << "539"
+                                       << "2049 A.D." << false;
+        QTest::newRow("one past the last turn")
+            << "540" << false << "0"
+            << "1650 B.C." << true;
+        QTest::newRow("one past the last turn, pasted")
+            << "540" << true << "0"
+            << "250 A.D." << true;
+        QTest::newRow("a negative turn, pasted")
+            << "-1" << true << "0"
+            << "250 A.D." << true;
+        QTest::newRow("the whole text deleted")
+            << "" << false << "0"
+            << "4000 B.C." << false;
     }
     void typedTurn()
     {

@@ -24,7 +24,10 @@ private:
         QTest::keyClicks(box, turn);
     }
 
-    static std::uint32_t turnOnDisk(const QString& path) { return GetLittleEndian(ReadFile(path.toStdString()), 822, 2); }
+    static std::uint32_t turnOnDisk(const QString& path)
+    {
+        return GetLittleEndian(ReadFile(path.toStdString()), 822, 2);
+    }
 
     // The caption the platform is given: the placeholder [*] becomes "*" or nothing.
     static QString shownCaption(const Editor& editor) { return editor.window.windowHandle()->title(); }

@@ -3,11 +3,11 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QAbstractItemView>
-#include <QAccessible>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -47,28 +47,50 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("bounds");
-        QTest::newRow("btnLoad") << "btnLoad" << "&Load Savegame" << QRect(8, 8, 97, 25);
-        QTest::newRow("btnSave") << "btnSave" << "&Save Savegame" << QRect(120, 8, 97, 25);
-        QTest::newRow("lblFilesize") << "lblFilesize" << "File Size in bytes:" << QRect(8, 40, 81, 13);
-        QTest::newRow("lblFileName") << "lblFileName" << "File Name: " << QRect(8, 64, 53, 13);
-        QTest::newRow("lblTurn") << "lblTurn" << "Turns (0..539)" << QRect(256, 8, 66, 13);
-        QTest::newRow("seTurn") << "seTurn" << "0" << QRect(336, 8, 73, 22);
-        QTest::newRow("btnResetDate") << "btnResetDate" << "&Reset Date" << QRect(424, 8, 75, 25);
-        QTest::newRow("lblDate") << "lblDate" << "Date" << QRect(256, 40, 23, 13);
-        QTest::newRow("edtDate") << "edtDate" << "4000 B.C." << QRect(336, 40, 73, 21);
-        QTest::newRow("TabbedNotebook1") << "TabbedNotebook1" << "" << QRect(8, 88, 705, 425);
-        QTest::newRow("gbAncient") << "gbAncient" << "Ancient Times" << QRect(8, 8, 153, 385);
-        QTest::newRow("gbModern") << "gbModern" << "Modern Times" << QRect(488, 8, 153, 385);
-        QTest::newRow("Label2") << "Label2" << "Cities" << QRect(16, 8, 25, 13);
-        QTest::newRow("lbCities") << "lbCities" << "" << QRect(8, 24, 169, 361);
-        QTest::newRow("gbCityInfo") << "gbCityInfo" << "City Information" << QRect(184, 16, 497, 369);
-        QTest::newRow("seCulture") << "seCulture" << "0" << QRect(48, 24, 145, 22);
-        QTest::newRow("btnSumTotal") << "btnSumTotal" << "Sum Total" << QRect(280, 24, 105, 25);
-        QTest::newRow("btnSetCityInfo") << "btnSetCityInfo" << "&Update City Info" << QRect(400, 24, 89, 25);
-        QTest::newRow("lblProductWaste") << "lblProductWaste" << "Production (Waste) :" << QRect(144, 72, 97, 13);
-        QTest::newRow("seProductWaste") << "seProductWaste" << "0" << QRect(240, 64, 57, 22);
-        QTest::newRow("Label3") << "Label3" << "Income:" << QRect(304, 168, 38, 13);
-        QTest::newRow("seCommTotal") << "seCommTotal" << "0" << QRect(400, 192, 89, 22);
+        QTest::newRow("btnLoad") << "btnLoad"
+                                 << "&Load Savegame" << QRect(8, 8, 97, 25);
+        QTest::newRow("btnSave") << "btnSave"
+                                 << "&Save Savegame" << QRect(120, 8, 97, 25);
+        QTest::newRow("lblFilesize") << "lblFilesize"
+                                     << "File Size in bytes:" << QRect(8, 40, 81, 13);
+        QTest::newRow("lblFileName") << "lblFileName"
+                                     << "File Name: " << QRect(8, 64, 53, 13);
+        QTest::newRow("lblTurn") << "lblTurn"
+                                 << "Turns (0..539)" << QRect(256, 8, 66, 13);
+        QTest::newRow("seTurn") << "seTurn"
+                                << "0" << QRect(336, 8, 73, 22);
+        QTest::newRow("btnResetDate") << "btnResetDate"
+                                      << "&Reset Date" << QRect(424, 8, 75, 25);
+        QTest::newRow("lblDate") << "lblDate"
+                                 << "Date" << QRect(256, 40, 23, 13);
+        QTest::newRow("edtDate") << "edtDate"
+                                 << "4000 B.C." << QRect(336, 40, 73, 21);
+        QTest::newRow("TabbedNotebook1") << "TabbedNotebook1"
+                                         << "" << QRect(8, 88, 705, 425);
+        QTest::newRow("gbAncient") << "gbAncient"
+                                   << "Ancient Times" << QRect(8, 8, 153, 385);
+        QTest::newRow("gbModern") << "gbModern"
+                                  << "Modern Times" << QRect(488, 8, 153, 385);
+        QTest::newRow("Label2") << "Label2"
+                                << "Cities" << QRect(16, 8, 25, 13);
+        QTest::newRow("lbCities") << "lbCities"
+                                  << "" << QRect(8, 24, 169, 361);
+        QTest::newRow("gbCityInfo") << "gbCityInfo"
+                                    << "City Information" << QRect(184, 16, 497, 369);
+        QTest::newRow("seCulture") << "seCulture"
+                                   << "0" << QRect(48, 24, 145, 22);
+        QTest::newRow("btnSumTotal") << "btnSumTotal"
+                                     << "Sum Total" << QRect(280, 24, 105, 25);
+        QTest::newRow("btnSetCityInfo") << "btnSetCityInfo"
+                                        << "&Update City Info" << QRect(400, 24, 89, 25);
+        QTest::newRow("lblProductWaste") << "lblProductWaste"
+                                         << "Production (Waste) :" << QRect(144, 72, 97, 13);
+        QTest::newRow("seProductWaste") << "seProductWaste"
+                                        << "0" << QRect(240, 64, 57, 22);
+        QTest::newRow("Label3") << "Label3"
+                                << "Income:" << QRect(304, 168, 38, 13);
+        QTest::newRow("seCommTotal") << "seCommTotal"
+                                     << "0" << QRect(400, 192, 89, 22);
     }
     void namedControls()
     {
@@ -96,7 +118,8 @@ private slots:
                 const auto* box = editor.find<QCheckBox>(QStringLiteral("cb%1").arg(number));
                 QCOMPARE(box->parentWidget(), frame);
                 QCOMPARE(box->text(), QString::fromLatin1(kAdvanceNames[static_cast<std::size_t>(number - 1)].data()));
-                QCOMPARE(box->geometry(), QRect(g == 0 ? 16 : 8, 24 + 16 * (number - kAdvanceGroups[g].first), 129, 17));
+                QCOMPARE(box->geometry(),
+                         QRect(g == 0 ? 16 : 8, 24 + 16 * (number - kAdvanceGroups[g].first), 129, 17));
             }
         }
         QCOMPARE(editor.window.findChildren<QCheckBox*>().size(), kAdvanceCount);
@@ -138,8 +161,8 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         for (const char* button : {"btnLoad", "btnSave", "btnResetDate", "btnSumTotal", "btnSetCityInfo"})
-            QTest::addRow("Enter on %s", button) << QString::fromLatin1(button) << int(Qt::Key_Return)
-                                                  << Qt::KeyboardModifiers{};
+            QTest::addRow("Enter on %s", button)
+                << QString::fromLatin1(button) << int(Qt::Key_Return) << Qt::KeyboardModifiers{};
         QTest::newRow("the keypad's Enter on btnSave")
             << QStringLiteral("btnSave") << int(Qt::Key_Enter) << Qt::KeyboardModifiers{Qt::KeypadModifier};
         QTest::newRow("Space on btnSave") << QStringLiteral("btnSave") << int(Qt::Key_Space) << Qt::KeyboardModifiers{};
@@ -181,11 +204,10 @@ private slots:
         editor.window.activateWindow();
         editor.find(QStringLiteral("btnLoad"))->setFocus();
         const QStringList expected{
-            "btnSave",        "TabbedNotebook1", "lbCities",     "seCulture",      "seFoodUse",
-            "seFoodStore",    "seProductWaste",  "seProductEff", "seCorrupt",      "seCommHappy",
-            "seCommResearch", "seCommIncome",    "seFoodTotal",  "seProductTotal", "seCommTotal",
-            "btnSetCityInfo", "btnSumTotal",     "seTurn",       "edtDate",        "btnResetDate",
-            "btnLoad"};
+            "btnSave",        "TabbedNotebook1", "lbCities",    "seCulture",      "seFoodUse",      "seFoodStore",
+            "seProductWaste", "seProductEff",    "seCorrupt",   "seCommHappy",    "seCommResearch", "seCommIncome",
+            "seFoodTotal",    "seProductTotal",  "seCommTotal", "btnSetCityInfo", "btnSumTotal",    "seTurn",
+            "edtDate",        "btnResetDate",    "btnLoad"};
         QStringList visited;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

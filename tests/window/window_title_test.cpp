@@ -14,8 +14,8 @@ private:
     static QString titleOnScreen(const QWidget& window)
     {
         QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
-                                              QStringLiteral("_NET_WM_NAME")});
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(window.winId()), QStringLiteral("_NET_WM_NAME")});
         if (!xprop.waitForFinished() || xprop.exitCode() != 0)
             return QStringLiteral("xprop failed: ") + QString::fromLocal8Bit(xprop.readAllStandardError());
         // _NET_WM_NAME(UTF8_STRING) = "the title"

@@ -94,7 +94,7 @@ const Json kAntiumFounded = Json::parse(
 
 void ChangeUnknownBytes(Bytes& b)
 {
-    for (const std::size_t offset : {100, 101, 102, 300})
+    for (const std::size_t offset : {100u, 101u, 102u, 300u})
         b[offset] ^= 0x5A;
 }
 const Json kUnknownRanges = Json::parse(R"([{"offset": 100, "length": 3}, {"offset": 300, "length": 1}])");

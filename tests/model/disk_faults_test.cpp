@@ -38,7 +38,10 @@ void WriteBytes(const fs::path& path, const Bytes& bytes)
 Bytes ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    for (std::istreambuf_iterator<char> byte(in), end; byte != end; ++byte)
+        bytes.push_back(static_cast<std::uint8_t>(*byte));
+    return bytes;
 }
 
 // The text of the FileError that action throws, or "" when it succeeds.

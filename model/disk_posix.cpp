@@ -359,7 +359,7 @@ std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode
     if (::fchmod(file.fd(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.fd()) != 0)
         ThrowFileError(errno, errorPath);
     for (int counter = 1; counter <= tries; ++counter) {
-        const std::string candidate = nameFor(counter);
+        std::string candidate = nameFor(counter);
         if (file.publishAs(candidate))
             return candidate;
     }

@@ -291,7 +291,7 @@ std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t,
     TemporaryFile file(WideText(nameFor(1)), errorPath);
     file.write(bytes);
     for (int counter = 1; counter <= tries; ++counter) {
-        const std::string candidate = nameFor(counter);
+        std::string candidate = nameFor(counter);
         const DWORD error = file.moveTo(WideText(candidate), 0);
         if (error == 0)
             return candidate;

@@ -173,7 +173,7 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
         CreatePrivateFolder(folder);
         const std::string base = disk::TextOf(
             disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + BackupTime(now)));
-        const std::string backup = disk::WriteNewFile(
+        std::string backup = disk::WriteNewFile(
             content, mode, [&](int counter) { return counter == 1 ? base : base + "-" + std::to_string(counter); }, 999,
             base);
 

@@ -6,6 +6,7 @@
 #include "protect.h"
 #include "restore.h"
 #include "save_game.h"
+#include "save_listing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,15 +17,8 @@
 
 namespace {
 
-struct BackupInfo {
-    std::string path;
+struct BackupInfo : ListedSave {
     std::string name;
-    std::string time;  // "2026-12-15T05:50:12.345Z"
-    std::optional<std::uintmax_t> size;
-    bool loads = false;
-    std::int32_t turn = 0;  // as loaded
-    std::int32_t year = 0;
-    std::string error;  // why it does not load
 };
 
 std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& folder)
@@ -37,11 +31,7 @@ std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& 
         info.path = *path;
         info.name = disk::TextOf(disk::PathOf(*path).filename());
         info.time = BackupTimeOf(info.name, prefix);
-        try {
-            if (const disk::Status status = disk::StatusOf(*path); status.kind == disk::Kind::File)
-                info.size = static_cast<std::uintmax_t>(status.size);
-        } catch (const FileError&) {
-        }
+        info.size = ListedSizeOf(*path);
         try {
             EditorState state;
             LoadSaveGame(state, *path, Access::ReadOnly);
@@ -88,17 +78,7 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
         << "  " << std::left << std::setw(11) << "date"
         << "backup\n";
     for (const BackupInfo& backup : backups) {
-        std::string time = backup.time;
-        if (time.size() == 24) {
-            time[10] = ' ';
-            time.pop_back();
-        }
-        out << std::left << std::setw(25) << time << std::right << std::setw(10)
-            << (backup.size ? std::to_string(*backup.size) : "?") << std::setw(6)
-            << (backup.loads ? std::to_string(backup.turn) : "-") << "  " << std::left << std::setw(11)
-            << (backup.loads ? FormatDate(backup.year) : "-") << backup.name;
-        if (!backup.loads)
-            out << "  (does not load: " << backup.error << ")";
+        WriteListedRow(backup, backup.name, out);
         out << '\n';
     }
     out << std::right;

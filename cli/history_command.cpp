@@ -9,11 +9,11 @@
 #include "protect.h"
 #include "save_diff.h"
 #include "save_game.h"
+#include "save_listing.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <iomanip>
 #include <optional>
 #include <vector>
@@ -31,32 +31,9 @@ struct StepSummary {
     std::int64_t unknownBytes = 0;
 };
 
-struct Entry {
-    std::string path;
-    std::string time;  // "2026-12-15T05:50:12.345Z", or "" when not known
-    std::optional<std::uintmax_t> size;
-    bool loads = false;
-    std::int32_t turn = 0;
-    std::int32_t year = 0;
-    std::string error;                // why it does not load
+struct Entry : ListedSave {
     std::optional<StepSummary> step;  // from the entry before, when both load
 };
-
-// A time as a backup's name gives it: UTC, to the millisecond.
-std::string UtcTime(std::int64_t nanoseconds)
-{
-    using namespace std::chrono;
-    const auto time = floor<milliseconds>(sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(nanoseconds)));
-    const auto day = floor<days>(time);
-    const year_month_day date(day);
-    const hh_mm_ss clock(time - day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
-    return text;
-}
 
 StepSummary Summarize(const EditorState& before, const EditorState& after)
 {
@@ -117,17 +94,16 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
             entry.turn = current->LoadedTurn;
             entry.year = current->LoadedYear;
             if (isSave)
-                entry.time = UtcTime(current->DiskStamp.modifiedNs);
+                entry.time = UtcTimeText(std::chrono::system_clock::time_point(
+                                             std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                 std::chrono::nanoseconds(current->DiskStamp.modifiedNs))),
+                                         ':');
             if (previous)
                 entry.step = Summarize(*previous, *current);
         } catch (const FileError& failure) {
             current.reset();
             entry.error = failure.what();
-            try {
-                if (const disk::Status status = disk::StatusOf(entry.path); status.kind == disk::Kind::File)
-                    entry.size = static_cast<std::uintmax_t>(status.size);
-            } catch (const FileError&) {
-            }
+            entry.size = ListedSizeOf(entry.path);
         }
         previous = std::move(current);
         entries.push_back(std::move(entry));
@@ -158,18 +134,8 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
     for (const Entry& entry : entries) {
         if (entry.step)
             out << "    " << StepText(*entry.step) << '\n';
-        std::string time = entry.time.empty() ? "?" : entry.time;
-        if (time.size() == 24) {
-            time[10] = ' ';
-            time.pop_back();
-        }
-        out << std::left << std::setw(25) << time << std::right << std::setw(10)
-            << (entry.size ? std::to_string(*entry.size) : "?") << std::setw(6)
-            << (entry.loads ? std::to_string(entry.turn) : "-") << "  " << std::left << std::setw(11)
-            << (entry.loads ? FormatDate(entry.year) : "-") << entry.path;
-        if (!entry.loads)
-            out << "  (does not load: " << entry.error << ")";
-        out << std::right << '\n';
+        WriteListedRow(entry, entry.path, out);
+        out << '\n';
     }
 }
 

@@ -17,22 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "2026-12-15T05-50-12.345Z": sorts in time order, and has no character a file name minds.
-std::string BackupTime(std::chrono::system_clock::time_point now)
-{
-    using namespace std::chrono;
-    const auto millis = floor<milliseconds>(now);
-    const auto day = floor<days>(millis);
-    const year_month_day date(day);
-    const hh_mm_ss time(millis - day);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d-%02d-%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
-    return text;
-}
-
 // The time and counter of a backup suffix "<time>" or "<time>-<n>"; nothing for another file.
 std::optional<std::pair<std::string, int>> ParseBackupSuffix(const std::string& suffix)
 {
@@ -172,7 +156,7 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
     try {
         CreatePrivateFolder(folder);
         const std::string base = disk::TextOf(
-            disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + BackupTime(now)));
+            disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + UtcTimeText(now, '-')));
         std::string backup = disk::WriteNewFile(
             content, mode, [&](int counter) { return counter == 1 ? base : base + "-" + std::to_string(counter); }, 999,
             base);
@@ -204,4 +188,20 @@ std::vector<std::string> BackupsOf(const std::string& folder, const std::string&
     for (auto& [key, path] : found)
         paths.push_back(std::move(path));
     return paths;
+}
+
+std::string UtcTimeText(std::chrono::system_clock::time_point time, char clockSeparator)
+{
+    using namespace std::chrono;
+    const auto millis = floor<milliseconds>(time);
+    const auto day = floor<days>(millis);
+    const year_month_day date(day);
+    const hh_mm_ss clock(millis - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d%c%02d%c%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), clockSeparator, static_cast<int>(clock.minutes().count()),
+                  clockSeparator, static_cast<int>(clock.seconds().count()),
+                  static_cast<int>(clock.subseconds().count()));
+    return text;
 }

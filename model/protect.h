@@ -46,6 +46,10 @@ struct DiskFile {
 // a save whose folder is gone and a file that cannot be read or written throw FileError at once.
 DiskFile ReadDiskFile(const std::string& path);
 
+// A time in UTC to the millisecond, "2026-12-15T05:50:12.345Z" with clockSeparator ':'. A backup's
+// name carries it with '-', which sorts in time order and which no file system minds.
+std::string UtcTimeText(std::chrono::system_clock::time_point time, char clockSeparator);
+
 // How every backup of the save at savePath is named: its file name (cut to leave room for the
 // rest) and 8 hex digits of its full path, so that two folders' "game.sav" never share backups.
 std::string BackupPrefix(const std::string& savePath);

@@ -17,7 +17,7 @@ fail()
 
 for file in bin/o3edit bin/o3save share/applications/o3edit.desktop share/icons/hicolor/scalable/apps/o3edit.svg \
     share/metainfo/org.o3edit.o3edit.metainfo.xml share/man/man1/o3edit.1.gz share/man/man1/o3save.1.gz \
-    "$completions/o3save"; do
+    "$completions/o3save" share/doc/o3edit/copyright share/doc/o3edit/changelog.gz; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 

@@ -100,7 +100,8 @@ int Run(int argc, char* argv[], std::ostream& out)
 {
     CLI::App app{"Inspect and edit Orbantis 3 saves.", "o3save"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "o3save " O3_VERSION, "Print the version and exit");
+    app.set_version_flag("--version", "o3save " O3_VERSION "\nLicense: MIT",
+                         "Print the version and the license and exit");
 
     // Numbers are taken as text and read as plain decimal here, not by CLI11, which would take
     // "0x10" as hexadecimal and "010" as octal.

@@ -48,7 +48,7 @@ void TfrmMain::btnLoadClick()
     loadSavegame(std::nullopt);
 }
 
-void TfrmMain::loadSavegame(const std::optional<QString>& path)
+void TfrmMain::loadSavegame(const std::optional<std::string>& path)
 {
     if (!settleUnsavedEdits(
             tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
@@ -56,19 +56,23 @@ void TfrmMain::loadSavegame(const std::optional<QString>& path)
     runHandler([this, &path] {
         SelectPlayer(state_, kDefaultPlayer);
         const std::string settingsPath = SavedFolderPath();
-        const std::optional<std::string> savedFolder = ReadSavedFolder(settingsPath);
-        if (savedFolder)
-            state_.LastDir = *savedFolder;
+        const SavedFolder savedFolder = ReadSavedFolder(settingsPath);
+        if (savedFolder.folder)
+            state_.LastDir = *savedFolder.folder;
 
-        const std::optional<QString> chosen =
-            path ? path : dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
+        std::optional<std::string> chosen = path;
+        if (!chosen) {
+            if (const std::optional<QString> picked = dialogs_.chooseFile(this, FromPath(state_.LastDir),
+                                                                          tr("Save Game (*)")))
+                chosen = ToPath(*picked);
+        }
         if (!chosen)
             return;
-        if (!savedFolder) {
-            state_.LastDir = ToPath(chosen->left(chosen->lastIndexOf(u'/') + 1));
+        if (!savedFolder.fileThere) {
+            state_.LastDir = FolderToRemember(*chosen);
             WriteSavedFolder(settingsPath, state_.LastDir);
         }
-        LoadSaveGame(state_, ToPath(*chosen));
+        LoadSaveGame(state_, *chosen);
         followLoadedFile();
         showLoadedFile();
     });

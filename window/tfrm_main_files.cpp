@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_text.h"
+#include "file_url.h"
 #include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
@@ -112,19 +113,20 @@ void TfrmMain::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    const std::optional<std::string> path = urls.size() == 1 ? LocalPathOf(urls.constFirst()) : std::nullopt;
     QString refusal;
-    if (urls.size() != 1)
         refusal = tr("Drop one save file at a time.");
-    else if (!urls.constFirst().isLocalFile())
+    if (urls.size() != 1)
+    else if (!path)
         refusal = tr("Only a save file on this computer can be loaded.\n\n%1").arg(urls.constFirst().toDisplayString());
-    else if (QFileInfo(urls.constFirst().toLocalFile()).isDir())
-        refusal = tr("This is a folder, not a save file.\n\n%1").arg(urls.constFirst().toLocalFile());
+    else if (QFileInfo(FromPath(*path)).isDir())
+        refusal = tr("This is a folder, not a save file.\n\n%1").arg(FromPath(*path));
     // Asked once the drop is over, so that the program the file came from does not wait.
     QMetaObject::invokeMethod(
         this,
-        [this, refusal, path = urls.value(0).toLocalFile()] {
+        [this, refusal, path] {
             if (refusal.isEmpty())
-                loadSavegame(path);
+                loadSavegame(*path);
             else
                 dialogs_.showMessage(this, refusal);
         },

@@ -163,7 +163,7 @@ void TfrmMain::showLoadedFile()
     lblFilesize->adjustSize();
     const QString path = FromPath(state_.SavePath);
     lblFileName->setText(lblFileName->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileNameWidth));
-    lblFileName->setToolTip(path);
+    lblFileName->setToolTip(PlainToolTip(path));
     lblFileName->adjustSize();
     btnSave->setEnabled(true);
 

@@ -69,9 +69,11 @@ Control* Place(Control* control, const QString& name, const QRect& bounds)
     return control;
 }
 
+// A label's text is never markup: the file-name label shows a path, which may hold anything.
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
 {
     auto* label = Place(new QLabel(caption, parent), name, bounds);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }

@@ -60,6 +60,7 @@ void TfrmMain::setUpFileCare()
     connect(saveWatcher_, &SaveWatcher::settled, this, &TfrmMain::followDisk);
     lblDiskNotice = new QLabel(this);
     lblDiskNotice->setObjectName(QStringLiteral("lblDiskNotice"));
+    lblDiskNotice->setTextFormat(Qt::PlainText);
     QPalette warning = lblDiskNotice->palette();
     warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
     lblDiskNotice->setPalette(warning);
@@ -115,8 +116,8 @@ void TfrmMain::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     const std::optional<std::string> path = urls.size() == 1 ? LocalPathOf(urls.constFirst()) : std::nullopt;
     QString refusal;
-        refusal = tr("Drop one save file at a time.");
     if (urls.size() != 1)
+        refusal = tr("Drop one save file at a time.");
     else if (!path)
         refusal = tr("Only a save file on this computer can be loaded.\n\n%1").arg(urls.constFirst().toDisplayString());
     else if (QFileInfo(FromPath(*path)).isDir())
@@ -204,7 +205,7 @@ void TfrmMain::reloadSavegame()
 void TfrmMain::showDiskNotice(const QString& text, const QString& detail)
 {
     lblDiskNotice->setText(text);
-    lblDiskNotice->setToolTip(detail);
+    lblDiskNotice->setToolTip(PlainToolTip(detail));
     lblDiskNotice->adjustSize();
     lblDiskNotice->move(lblFilesize->geometry().right() + kNoticeGap, lblFilesize->y());
     lblDiskNotice->setVisible(!text.isEmpty());

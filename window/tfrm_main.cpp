@@ -29,6 +29,24 @@ namespace {
 // Leaves room for the credit lines to the right of the file name.
 constexpr int kFileNameWidth = 496;
 
+// What happened in one sentence, what the player can do, and where: the model's reasons come
+// general first ("The backup folder cannot be made: File access denied"), the last one is told.
+QString BackupFailureMessage(const BackupFailed& failure, const std::string& folder)
+{
+    const std::string& cause = failure.cause();
+    const std::size_t last = cause.rfind(": ");
+    const QString reason = QString::fromStdString(last == std::string::npos ? cause : cause.substr(last + 2));
+    QString text = TfrmMain::tr(
+                       "No backup could be made, so nothing was saved (%1).\n"
+                       "Free some space on the disk, or make sure that the backup folder is a folder you "
+                       "may write (move away a file that stands in its place), then save again.\n\n"
+                       "Backup folder:\n%2")
+                       .arg(reason, FromPath(folder));
+    if (!failure.path().empty() && failure.path() != folder)
+        text += TfrmMain::tr("\n\nWhere it stopped:\n%1").arg(FromPath(failure.path()));
+    return text;
+}
+
 }  // namespace
 
 void TfrmMain::runHandler(const std::function<void()>& body)
@@ -99,7 +117,12 @@ bool TfrmMain::saveSavegame()
                                              .arg(file),
                                          tr("Overwrite"));
         };
-        saved = StoreSaveGame(state_, DefaultBackupFolder(), overwrite).outcome != SaveOutcome::Declined;
+        const std::string backupFolder = DefaultBackupFolder();
+        try {
+            saved = StoreSaveGame(state_, backupFolder, overwrite).outcome != SaveOutcome::Declined;
+        } catch (const BackupFailed& failure) {
+            dialogs_.showMessage(this, BackupFailureMessage(failure, backupFolder));
+        }
     });
     return saved;
 }

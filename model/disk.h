@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace disk {
@@ -38,6 +40,15 @@ struct Contents {
 // Reads the regular file at path whole. forWriting refuses a file that may not be written.
 // checkSize sees the size of the opened file before a byte is read, and throws to refuse it.
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize);
+
+// The regular file at path, read whole when it is no longer than limit bytes, never through a
+// symbolic link; nothing where nothing is at path. Throws FileError for a link, a folder, a pipe
+// or a device (none of them read from), a longer file, or a file that cannot be read.
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
+
+// Writes bytes as a new file at path that only the user may read and write, synced. Throws
+// FileError where anything is at path already, a symbolic link included, or on any failure.
+void WritePrivateFile(const std::string& path, std::string_view bytes);
 
 // Replaces the file at path (the file a link points to) with bytes: written beside it, synced,
 // given the original's permissions and owner, then put in its place in one step. On any error

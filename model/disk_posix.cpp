@@ -300,6 +300,54 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
     return {std::move(bytes), status};
 }
 
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit)
+{
+    // O_NOFOLLOW: a link is refused, not followed; O_NONBLOCK: a pipe does not hang the open.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP)
+            throw FileError("This is a symbolic link, not a file", path);
+        ThrowFileError(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        ThrowFileError(errno, path);
+    if (S_ISDIR(info.st_mode))
+        throw FileError("This is a folder, not a file", path);
+    if (!S_ISREG(info.st_mode))
+        throw FileError("This is a device or a pipe, not a file", path);
+    std::string text(limit + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::read(file.get(), text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowFileError(errno, path);
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    if (done > limit)
+        throw FileError("The file is longer than " + std::to_string(limit) + " bytes", path);
+    text.resize(done);
+    return text;
+}
+
+void WritePrivateFile(const std::string& path, std::string_view bytes)
+{
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (file.get() < 0)
+        ThrowFileError(errno, path);
+    WriteAll(file.get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path);
+    if (::fsync(file.get()) != 0)
+        ThrowFileError(errno, path);
+    if (const int error = file.close())
+        ThrowFileError(error, path);
+}
+
 void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     const std::string target = ReplacementTarget(path);

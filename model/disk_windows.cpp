@@ -242,6 +242,56 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
     return {std::move(bytes), status};
 }
 
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit)
+{
+    // A link is opened as itself, and refused; a folder is opened, and refused.
+    UniqueHandle file(
+        Open(WideText(path), GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        ThrowFileError(static_cast<int>(error), path);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info))
+        ThrowLastError(path);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        throw FileError("This is a symbolic link, not a file", path);
+    const Status status = StatusOfHandle(file.get(), path);
+    if (status.kind == Kind::Folder)
+        throw FileError("This is a folder, not a file", path);
+    if (status.kind != Kind::File)
+        throw FileError("This is a device or a pipe, not a file", path);
+    std::string text(limit + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD count = 0;
+        if (!ReadFile(file.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &count, nullptr))
+            ThrowLastError(path);
+        if (count == 0)
+            break;
+        done += count;
+    }
+    if (done > limit)
+        throw FileError("The file is longer than " + std::to_string(limit) + " bytes", path);
+    text.resize(done);
+    return text;
+}
+
+void WritePrivateFile(const std::string& path, std::string_view bytes)
+{
+    // The user's own folders on Windows are theirs alone already.
+    UniqueHandle file(Open(WideText(path), GENERIC_WRITE, CREATE_NEW));
+    if (!file.valid())
+        ThrowLastError(path);
+    WriteAll(file.get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path);
+    if (!FlushFileBuffers(file.get()))
+        ThrowLastError(path);
+    if (const DWORD error = file.close())
+        ThrowFileError(static_cast<int>(error), path);
+}
+
 void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     const std::wstring target = WideText(path);

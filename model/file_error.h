@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 class FileError : public std::runtime_error {
 public:
@@ -24,6 +25,21 @@ private:
 class FolderRefusesNewFiles : public FileError {
 public:
     using FileError::FileError;
+};
+
+// A Save stopped because no backup of the file could be made: nothing was written. cause() is
+// why, path() what stood in the way.
+class BackupFailed : public FileError {
+public:
+    BackupFailed(const std::string& cause, std::string path)
+        : FileError("No backup could be made, so nothing was saved: " + cause, std::move(path)), cause_(cause)
+    {
+    }
+
+    const std::string& cause() const { return cause_; }
+
+private:
+    std::string cause_;
 };
 
 // The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access

@@ -21,6 +21,10 @@ std::string ErrorText(int errorCode)
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
         return "Disk full";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "Too many levels of symbolic links (a link loop)";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "The path is too long";
     default:
         return "I/O error " + std::to_string(errorCode);
     }

@@ -167,8 +167,7 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
             disk::RemoveFile(backups[i]);
         return backup;
     } catch (const FileError& error) {
-        throw FileError(std::string("No backup could be made, so nothing was saved: ") + error.what(),
-                        error.path().empty() ? folder : error.path());
+        throw BackupFailed(error.what(), error.path().empty() ? folder : error.path());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "int_spin_box.h"
 
+#include "int_spin_box_accessible.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ IntSpinBox::IntSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
     // The arrows show whether a step is possible from the text; repaint them whenever it
     // changes, also when set by code.
     connect(lineEdit(), &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
+    MakeAccessible(this);
 }
 
 void IntSpinBox::setRange(std::int32_t minimum, std::int32_t maximum)

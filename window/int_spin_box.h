@@ -21,6 +21,9 @@ public:
     void setRange(std::int32_t minimum, std::int32_t maximum);
     std::int32_t minimum() const { return minimum_; }
     std::int32_t maximum() const { return maximum_; }
+    // The least and the greatest value the box takes: its bounds, or the 32-bit range.
+    std::int32_t lowest() const;
+    std::int32_t highest() const;
 
     std::int32_t value() const;
     void setValue(std::int32_t value);
@@ -47,8 +50,6 @@ protected:
 
 private:
     bool bounded() const { return minimum_ != maximum_; }
-    std::int32_t lowest() const;
-    std::int32_t highest() const;
     void refuseInput();
 
     // A key held down in the box: its scan code where the platform gives one (it survives a

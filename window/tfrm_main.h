@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 class CityListModel;
 class CityListView;
@@ -33,9 +34,10 @@ class TfrmMain : public QWidget {
 public:
     TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // The one Load of the editor, for the button, the command line and a drop: of path, or of
-    // the file the user picks in the dialog when there is none. Errors are shown, not thrown.
-    void loadSavegame(const std::optional<QString>& path);
+    // The one Load of the editor, for the button, the command line and a drop: of path (the
+    // model's bytes, not text: a name need not be UTF-8), or of the file the user picks in the
+    // dialog when there is none. Errors are shown, not thrown.
+    void loadSavegame(const std::optional<std::string>& path);
 
     // The Save of the button: backup, the question about a file changed on disk, errors shown.
     // True when the file afterwards holds every edit (written, or nothing to write); false when

@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_text.h"
+#include "file_url.h"
 #include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
@@ -59,6 +60,7 @@ void TfrmMain::setUpFileCare()
     connect(saveWatcher_, &SaveWatcher::settled, this, &TfrmMain::followDisk);
     lblDiskNotice = new QLabel(this);
     lblDiskNotice->setObjectName(QStringLiteral("lblDiskNotice"));
+    lblDiskNotice->setTextFormat(Qt::PlainText);
     QPalette warning = lblDiskNotice->palette();
     warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
     lblDiskNotice->setPalette(warning);
@@ -112,19 +114,20 @@ void TfrmMain::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    const std::optional<std::string> path = urls.size() == 1 ? LocalPathOf(urls.constFirst()) : std::nullopt;
     QString refusal;
     if (urls.size() != 1)
         refusal = tr("Drop one save file at a time.");
-    else if (!urls.constFirst().isLocalFile())
+    else if (!path)
         refusal = tr("Only a save file on this computer can be loaded.\n\n%1").arg(urls.constFirst().toDisplayString());
-    else if (QFileInfo(urls.constFirst().toLocalFile()).isDir())
-        refusal = tr("This is a folder, not a save file.\n\n%1").arg(urls.constFirst().toLocalFile());
+    else if (QFileInfo(FromPath(*path)).isDir())
+        refusal = tr("This is a folder, not a save file.\n\n%1").arg(FromPath(*path));
     // Asked once the drop is over, so that the program the file came from does not wait.
     QMetaObject::invokeMethod(
         this,
-        [this, refusal, path = urls.value(0).toLocalFile()] {
+        [this, refusal, path] {
             if (refusal.isEmpty())
-                loadSavegame(path);
+                loadSavegame(*path);
             else
                 dialogs_.showMessage(this, refusal);
         },
@@ -202,7 +205,7 @@ void TfrmMain::reloadSavegame()
 void TfrmMain::showDiskNotice(const QString& text, const QString& detail)
 {
     lblDiskNotice->setText(text);
-    lblDiskNotice->setToolTip(detail);
+    lblDiskNotice->setToolTip(PlainToolTip(detail));
     lblDiskNotice->adjustSize();
     lblDiskNotice->move(lblFilesize->geometry().right() + kNoticeGap, lblFilesize->y());
     lblDiskNotice->setVisible(!text.isEmpty());

@@ -18,5 +18,5 @@ struct DiffRequest {
 };
 
 // Loads both saves and prints their differences to out. Returns kDiffSame or kDiffDiffer;
-// throws FileError naming the save that cannot be read.
+// throws FileError naming the save that cannot be read, or that there is not memory enough for.
 int RunDiff(const DiffRequest& request, std::ostream& out);

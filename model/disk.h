@@ -70,7 +70,9 @@ std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode
 // already there, -1 where something else is, else the platform's error code.
 int MakeFolder(const std::string& path);
 
-// Names of the entries of folder; none where it cannot be read.
+// Names of the entries of folder; none where nothing is there yet. Throws FileError where it
+// cannot be read: naming the folder (no permission, say), or the part of its path in the way (a
+// file, a symbolic link to nothing).
 std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Removes the file at path, if it can.

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -264,6 +267,31 @@ void ReplacementFile::closeAndSyncFolder()
         ThrowFileError(errno, path_);
 }
 
+// Where opendir finds nothing at folder, or a part of its path that is no folder: throws
+// FileError naming the first part in the way, a file or a symbolic link to nothing; returns
+// where the path simply ends in what is not there yet.
+void RefuseWhatIsInTheWay(const std::string& folder)
+{
+    fs::path part;
+    for (const fs::path& element : fs::path(folder)) {
+        part /= element;
+        struct stat link {};
+        if (::lstat(part.c_str(), &link) != 0) {
+            if (errno == ENOENT)
+                return;
+            ThrowFileError(errno, part.string());
+        }
+        struct stat target = link;
+        if (S_ISLNK(link.st_mode) && ::stat(part.c_str(), &target) != 0) {
+            if (errno == ENOENT)
+                throw FileError("This is a symbolic link to something that is not there", part.string());
+            ThrowFileError(errno, part.string());
+        }
+        if (!S_ISDIR(target.st_mode))
+            throw FileError("This is a file, not a folder", part.string());
+    }
+}
+
 }  // namespace
 
 Status StatusOf(const std::string& path)
@@ -426,11 +454,28 @@ int MakeFolder(const std::string& path)
 
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
+    DIR* const opened = ::opendir(folder.c_str());
+    if (!opened) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            ThrowFileError(error, folder);
+        RefuseWhatIsInTheWay(folder);
+        return {};
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(opened, &::closedir);
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        names.push_back(entry->path().filename().string());
-    return names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries.get());
+        if (!entry) {
+            if (errno != 0)
+                ThrowFileError(errno, folder);
+            return names;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
 }
 
 void RemoveFile(const std::string& path)

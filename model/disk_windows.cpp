@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include <windows.h>
@@ -67,6 +68,43 @@ HANDLE Open(const std::wstring& path, DWORD access, DWORD disposition, DWORD fla
             return handle;
         Sleep(kBusyPauseMs);
     }
+}
+
+// Where FindFirstFileW lists nothing at folder (error): returns where the folder is simply not
+// there yet; throws FileError naming the nearest part of its path that is there and is no folder,
+// or the folder itself when it is there and cannot be listed.
+void RefuseWhatIsInTheWay(const std::string& folder, DWORD error)
+{
+    const std::filesystem::path whole = PathOf(folder);
+    for (std::filesystem::path part = whole;; part = part.parent_path()) {
+        const Status status = StatusOf(TextOf(part));
+        if (status.kind == Kind::Folder) {
+            if (part == whole)
+                ThrowFileError(static_cast<int>(error), folder);
+            return;
+        }
+        if (status.kind != Kind::Missing)
+            throw FileError("This is a file, not a folder", TextOf(part));
+        if (!part.has_relative_path() || part == part.parent_path())
+            return;
+    }
+}
+
+// NUL, CON, AUX.SAV and the like name devices, in any folder: Windows turns such a path into one
+// of the device namespace, "\\.\NUL".
+void RefuseDeviceName(const std::string& path)
+{
+    const std::wstring wide = WideText(path);
+    const std::wstring devices = L"\\\\.\\";
+    if (wide.rfind(L"\\\\", 0) == 0)
+        return;  // a path in a namespace of its own, given as such
+    wchar_t full[16];
+    const DWORD length = GetFullPathNameW(wide.c_str(), 16, full, nullptr);
+    if (length > 0 && length < 16 && std::wstring_view(full, length).substr(0, devices.size()) == devices)
+        throw FileError(
+            "This is the name of a device, not a file: Windows keeps NUL, CON, PRN, AUX, COM1 to COM9 "
+            "and LPT1 to LPT9, with any extension, for its devices",
+            path);
 }
 
 std::int64_t NanosecondsSinceEpoch(const FILETIME& time)
@@ -209,6 +247,7 @@ private:
 
 Status StatusOf(const std::string& path)
 {
+    RefuseDeviceName(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(WideText(path).c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
@@ -313,8 +352,11 @@ void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
     replacement.write(bytes);
     if (!SetFileAttributesW(replacement.name().c_str(), attributes))
         ThrowLastError(path);
-    if (const DWORD error = replacement.moveTo(target, MOVEFILE_REPLACE_EXISTING))
-        ThrowFileError(static_cast<int>(error), path);
+    if (const DWORD error = replacement.moveTo(target, MOVEFILE_REPLACE_EXISTING)) {
+        // The file took a write a moment ago: what refuses its replacement is another program's hold.
+        const bool held = error == ERROR_ACCESS_DENIED && original.kind != Kind::Missing;
+        ThrowFileError(static_cast<int>(held ? ERROR_SHARING_VIOLATION : error), path);
+    }
 }
 
 void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote)
@@ -367,14 +409,19 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW((WideText(folder) + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        RefuseWhatIsInTheWay(folder, GetLastError());
         return names;
+    }
     do {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
             names.push_back(Utf8Text(name));
     } while (FindNextFileW(search, &entry));
+    const DWORD error = GetLastError();
     FindClose(search);
+    if (error != ERROR_NO_MORE_FILES)
+        ThrowFileError(static_cast<int>(error), folder);
     return names;
 }
 

@@ -43,7 +43,7 @@ private:
 };
 
 // The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access
-// denied", "Disk full" or "I/O error <code>".
+// denied", "Disk full", on Windows "The file is in use by another program", or "I/O error <code>".
 std::string ErrorText(int errorCode);
 
 // Throws a FileError with the text of errorCode for path.

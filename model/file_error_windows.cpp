@@ -11,10 +11,11 @@ std::string ErrorText(int errorCode)
     case ERROR_BAD_NETPATH:
         return "File not found";
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
         return "File access denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "The file is in use by another program";
     case ERROR_DIRECTORY:
         return "This is a folder, not a file";
     case ERROR_DISK_FULL:

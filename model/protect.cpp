@@ -162,9 +162,12 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
             base);
 
         // Best effort: a backup too many is no harm, and must not stop the player's save.
-        const std::vector<std::string> backups = BackupsOf(folder, savePath);
-        for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i)
-            disk::RemoveFile(backups[i]);
+        try {
+            const std::vector<std::string> backups = BackupsOf(folder, savePath);
+            for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i)
+                disk::RemoveFile(backups[i]);
+        } catch (const FileError&) {
+        }
         return backup;
     } catch (const FileError& error) {
         throw BackupFailed(error.what(), error.path().empty() ? folder : error.path());
@@ -174,8 +177,14 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
 std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath)
 {
     const std::string prefix = BackupPrefix(savePath) + ".";
+    std::vector<std::string> entries;
+    try {
+        entries = disk::FolderEntries(folder);
+    } catch (const FileError& error) {
+        throw FileError(std::string("The backup folder cannot be read: ") + error.what(), error.path());
+    }
     std::vector<std::pair<std::pair<std::string, int>, std::string>> found;
-    for (const std::string& file : disk::FolderEntries(folder)) {
+    for (const std::string& file : entries) {
         if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
             continue;
         if (const auto key = ParseBackupSuffix(file.substr(prefix.size())))

@@ -62,5 +62,6 @@ std::string BackupPrefix(const std::string& savePath);
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
                    const std::string& folder, std::chrono::system_clock::time_point now);
 
-// The backups of the save at savePath in folder, oldest first.
+// The backups of the save at savePath in folder, oldest first; none where there is no folder yet.
+// Throws FileError naming the folder, or the part of its path in the way, when it cannot be read.
 std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath);

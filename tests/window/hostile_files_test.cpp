@@ -91,7 +91,8 @@ private slots:
         row(
             "one byte", [] { return Bytes{0x43}; }, "Offset 822 lies outside the file's 1 bytes", false);
         row(
-            "827 bytes", [] { return Header(827); }, "Offset 826 lies outside the file's 827 bytes", false);
+            "827 bytes", [] { return Header(827); },
+            "The 2 bytes at offset 826 run past the end of the file's 827 bytes", false);
         row(
             "828 bytes", [] { return Header(828); }, "Offset 1058 lies outside the file's 828 bytes", false);
         row(

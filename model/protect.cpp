@@ -11,11 +11,25 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
+// Milliseconds: the names' years reach far past what nanoseconds hold.
+using Time = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// "2026-12-15T05-50-12.345Z", the time in a backup's name, as a time.
+Time ParseNameTime(const std::string& text)
+{
+    const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(text.substr(at, digits)); };
+    using namespace std::chrono;
+    const year_month_day date{year(number(0, 4)), month(static_cast<unsigned>(number(5, 2))),
+                              day(static_cast<unsigned>(number(8, 2)))};
+    return sys_days(date) + hours(number(11, 2)) + minutes(number(14, 2)) + seconds(number(17, 2)) +
+           milliseconds(number(20, 3));
+}
 
 // The time and counter of a backup suffix "<time>" or "<time>-<n>"; nothing for another file.
 std::optional<std::pair<std::string, int>> ParseBackupSuffix(const std::string& suffix)
@@ -162,9 +176,11 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
             base);
 
         // Best effort: a backup too many is no harm, and must not stop the player's save.
-        const std::vector<std::string> backups = BackupsOf(folder, savePath);
-        for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i)
-            disk::RemoveFile(backups[i]);
+        const std::vector<std::string> backups = BackupsOf(folder, savePath, now);
+        for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i) {
+            if (backups[i] != backup)
+                disk::RemoveFile(backups[i]);
+        }
         return backup;
     } catch (const FileError& error) {
         throw FileError(std::string("No backup could be made, so nothing was saved: ") + error.what(),
@@ -172,21 +188,41 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
     }
 }
 
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath)
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath,
+                                   std::chrono::system_clock::time_point now)
 {
+    struct Found {
+        bool present;  // made no later than now
+        Time made;
+        std::pair<std::string, int> name;  // the time in its name and its counter
+        std::string path;
+    };
     const std::string prefix = BackupPrefix(savePath) + ".";
-    std::vector<std::pair<std::pair<std::string, int>, std::string>> found;
+    std::vector<Found> found;
     for (const std::string& file : disk::FolderEntries(folder)) {
         if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (const auto key = ParseBackupSuffix(file.substr(prefix.size())))
-            found.emplace_back(*key, disk::TextOf(disk::PathOf(folder) / disk::PathOf(file)));
+        const auto key = ParseBackupSuffix(file.substr(prefix.size()));
+        if (!key)
+            continue;
+        std::string path = disk::TextOf(disk::PathOf(folder) / disk::PathOf(file));
+        Time made = ParseNameTime(key->first);
+        try {
+            if (const disk::Status status = disk::StatusOf(path); status.kind == disk::Kind::File)
+                made = std::min(made, Time(std::chrono::floor<std::chrono::milliseconds>(
+                                          std::chrono::nanoseconds(status.modifiedNs))));
+        } catch (const FileError&) {
+            // the name alone tells
+        }
+        found.push_back({made <= std::chrono::floor<std::chrono::milliseconds>(now), made, *key, std::move(path)});
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.present, a.made, a.name) < std::tie(b.present, b.made, b.name);
+    });
     std::vector<std::string> paths;
     paths.reserve(found.size());
-    for (auto& [key, path] : found)
-        paths.push_back(std::move(path));
+    for (Found& backup : found)
+        paths.push_back(std::move(backup.path));
     return paths;
 }
 

@@ -16,7 +16,7 @@
 // ~/.local/share where that is not set. Throws FileError when the user has no home folder.
 std::string DefaultBackupFolder();
 
-// Backups kept for each save name; older ones are removed.
+// Backups kept for each save name, besides the one just made; older ones are removed.
 inline constexpr std::size_t kBackupsKept = 20;
 
 // A fast 64-bit hash of the bytes, for noticing changes (not for security).
@@ -57,10 +57,14 @@ std::string BackupPrefix(const std::string& savePath);
 // Writes content as a new backup of the save at savePath into folder, "<prefix>.<UTC time>",
 // with the save's permission bits mode, synced, and never over an existing file (a taken name
 // gets "-2", "-3", ...). Creates the folder private to the user. Removes all but the newest
-// kBackupsKept backups of that save. Returns the backup's path. Throws FileError naming the
-// folder when the backup cannot be written.
+// kBackupsKept backups of that save (BackupsOf's order), never the one it made. Returns the
+// backup's path. Throws FileError naming the folder when the backup cannot be written.
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
                    const std::string& folder, std::chrono::system_clock::time_point now);
 
-// The backups of the save at savePath in folder, oldest first.
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath);
+// The backups of the save at savePath in folder, oldest first by when each was made: the time in
+// its name, or the time the folder records it was written where that is earlier (a copy from a
+// machine whose clock ran ahead). A backup made later than now (a clock set back since) counts
+// as older than every other: it never pushes a present one out.
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath,
+                                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

@@ -145,6 +145,30 @@ TEST(Backups, CopyTheFileOnDiskUnderAFreshNameAndKeepTheNewest20)
     EXPECT_EQ(kept.back(), second);
 }
 
+// Made while the clock ran ahead (it was set back since): dated in the future by their names
+// and by the folder. They never push out the backup just made, nor any other present one.
+TEST(Backups, DatedInTheFutureNeverPushOutPresentOnes)
+{
+    LoadedSave save;
+    const std::string backups = save.folder.file("backups");
+    fs::create_directory(backups);
+    const std::string prefix = BackupPrefix(save.path);
+    for (int minute = 10; minute < 35; ++minute) {
+        const std::string path = backups + "/" + prefix + ".2027-12-15T00-" + std::to_string(minute) + "-00.000Z";
+        WriteFile(path, {});
+        SetModified(path, fs::file_time_type::clock::now() + 24h * 365);
+    }
+
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(BackUp(save.content, 0640, save.path, backups, std::chrono::system_clock::now()));
+
+    const std::vector<std::string> kept = BackupsOf(backups, save.path);
+    EXPECT_EQ(kept.size(), kBackupsKept);
+    for (std::size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(kept[kept.size() - made.size() + i], made[i]) << "the present backups are the newest";
+}
+
 TEST(Backups, AFolderThatCannotBeWrittenStopsTheSaveAndIsNamed)
 {
     LoadedSave save;

@@ -3,6 +3,7 @@
 
 #include "advances.h"
 #include "cities.h"
+#include "settle_policy.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,11 +28,13 @@ struct SetRequest {
     bool dryRun = false;
     std::string output;  // another file to write; empty: the file itself
     bool backup = true;
+    SettlePolicy settle = DefaultSettlePolicy();  // when a read of a save may be trusted
 };
 
 // Loads the save, applies the request, prints each change (what, offset, old and new value) to
 // out and, unless it is a dry run, writes the save as the window's Save does: after a backup,
 // and only if the file did not change on disk since it was read. Throws FileError naming the
-// file when it cannot read, edit or write it; nothing is written then. Nothing is written either
-// when out fails to take the list of changes.
+// file when it cannot read, edit or write it, FileBeingWritten when another program keeps
+// writing it; nothing is written then. Nothing is written either when out fails to take the
+// list of changes.
 void RunSet(const SetRequest& request, std::ostream& out);

@@ -3,6 +3,7 @@
 #include "disk.h"
 #include "file_error.h"
 #include "save_image.h"
+#include "stable_read.h"
 
 #include <algorithm>
 #include <array>
@@ -120,38 +121,44 @@ std::uint64_t ContentHash(std::span<const std::uint8_t> bytes)
     return hash;
 }
 
-DiskChange CheckDisk(const EditorState& state)
+void RenewDiskStamp(EditorState& state, const std::optional<disk::Status>& written)
 {
-    const disk::Status status = disk::StatusOf(state.SavePath);
-    if (status.kind == disk::Kind::Missing)
-        return DiskChange::Gone;
-    if (status.size != state.DiskStamp.size)
-        return DiskChange::Changed;
-    if (status.modifiedNs == state.DiskStamp.modifiedNs)
-        return DiskChange::None;
-    const disk::Contents file = ReadSaveFile(state.SavePath, Access::ReadWrite);
-    return ContentHash(file.bytes) == state.DiskStamp.hash ? DiskChange::None : DiskChange::Changed;
+    const std::uint64_t hash = ContentHash(state.SaveBuf);
+    if (written) {
+        state.DiskStamp = StampOf(*written, hash);
+    } else {
+        state.DiskStamp = {};
+        state.DiskStamp.size = SaveSize(state);
+        state.DiskStamp.hash = hash;
+    }
 }
 
-void RenewDiskStamp(EditorState& state)
+DiskFile ReadDiskFile(const EditorState& state, const std::string& path)
 {
-    const disk::Status status = disk::StatusOf(state.SavePath);
-    if (status.kind == disk::Kind::Missing)
-        throw FileError("File not found", state.SavePath);
-    state.DiskStamp = {status.size, status.modifiedNs, ContentHash(state.SaveBuf)};
-}
-
-DiskFile ReadDiskFile(const std::string& path)
-{
-    const disk::Status status = disk::StatusOf(path);
-    if (status.kind == disk::Kind::Missing) {
+    if (disk::StatusOf(path).kind == disk::Kind::Missing) {
         const fs::path folder = disk::PathOf(path).parent_path();
         if (!folder.empty() && !IsFolder(disk::TextOf(folder)))
             throw FileError("The folder this save was in is no longer there", disk::TextOf(folder));
         return {};
     }
-    disk::Contents file = ReadSaveFile(path, Access::ReadWrite);
-    return {true, std::move(file.bytes), status.mode};
+    FileRead file = StableReadSave(state, path, Access::ReadWrite, state.DiskStamp);
+    return {true, std::move(file.bytes), file.status, file.hash};
+}
+
+DiskChange ChangeOf(const DiskFile& disk, const FileStamp& stamp)
+{
+    if (!disk.exists)
+        return DiskChange::Gone;
+    const auto size = static_cast<std::int64_t>(disk.bytes.size());
+    return size == stamp.size && disk.hash == stamp.hash ? DiskChange::None : DiskChange::Changed;
+}
+
+bool AdoptSameContent(EditorState& state, const FileStamp& disk)
+{
+    if (disk.size != state.DiskStamp.size || disk.hash != state.DiskStamp.hash)
+        return false;
+    state.DiskStamp = disk;
+    return true;
 }
 
 std::string BackupPrefix(const std::string& savePath)

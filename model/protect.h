@@ -3,11 +3,13 @@
 // game, typically) since this editor last read or wrote it.
 #pragma once
 
+#include "disk.h"
 #include "editor_state.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,23 +30,33 @@ enum class DiskChange {
     Gone,     // it is no longer there
 };
 
-// Compares the file at SavePath with DiskStamp. A file only touched, with the same content,
-// counts as unchanged. Throws FileError when the file cannot be read.
-DiskChange CheckDisk(const EditorState& state);
-
-// Records what the file at SavePath now holds, which is the image, as DiskStamp.
-void RenewDiskStamp(EditorState& state);
+// Records the file at SavePath, which the editor has just written with the image, as DiskStamp:
+// written is its status right after, or nothing where another program changed it already (then
+// only what it was written with is known).
+void RenewDiskStamp(EditorState& state, const std::optional<disk::Status>& written);
 
 // A save file as a Save finds it on disk.
 struct DiskFile {
     bool exists = false;
     ImageBytes bytes;        // its whole content
-    std::uint32_t mode = 0;  // its permission bits
+    disk::Status status;     // as read: its version and permission bits
+    std::uint64_t hash = 0;  // ContentHash of bytes
 };
 
-// Reads the save at path whole. A missing file is !exists; a folder, device or pipe in its place,
-// a save whose folder is gone and a file that cannot be read or written throw FileError at once.
-DiskFile ReadDiskFile(const std::string& path);
+// Reads the save at path whole by the stable read (state.Settle; the version in DiskStamp is
+// trusted again at once). A missing file is !exists; a folder, device or pipe in its place, a
+// save whose folder is gone and a file that cannot be read or written throw FileError at once, a
+// file another program keeps writing FileBeingWritten.
+DiskFile ReadDiskFile(const EditorState& state, const std::string& path);
+
+// What the file on disk is to the editor, which last loaded or saved stamp: its content decides,
+// so a file only touched, or written again with the same bytes, is None.
+DiskChange ChangeOf(const DiskFile& disk, const FileStamp& stamp);
+
+// Where disk, a version of the file at SavePath, holds what the editor last loaded or saved (a
+// file only touched, or written again with the same bytes), records it as DiskStamp and returns
+// true; else changes nothing.
+bool AdoptSameContent(EditorState& state, const FileStamp& disk);
 
 // A time in UTC to the millisecond, "2026-12-15T05:50:12.345Z" with clockSeparator ':'. A backup's
 // name carries it with '-', which sorts in time order and which no file system minds.

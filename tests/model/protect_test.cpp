@@ -47,13 +47,9 @@ class CheckDiskAfter : public testing::TestWithParam<DiskCase> {};
 
 TEST_P(CheckDiskAfter, TellsWhetherSomeoneElseWroteTheFile)
 {
-#ifdef _WIN32
-    if (std::string(GetParam().name) == "SameSizeAndTimeOtherBytes")
-        GTEST_SKIP() << "MinGW's std::filesystem reads a file's time in whole seconds: it cannot be put back exactly";
-#endif
     LoadedSave save;
     GetParam().change(save.path);
-    EXPECT_EQ(CheckDisk(save.state), GetParam().expected);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SetModified(path, time + 1s);
                  },
                  DiskChange::Changed},
-        DiskCase{"SameSizeAndTimeOtherBytes",  // a writer that puts the time back is not noticed
+        DiskCase{"SameSizeAndTimeOtherBytes",  // a writer that puts the time back is noticed all the same
                  [](const std::string& path) {
                      Bytes bytes = ReadFile(path);
                      bytes[700] ^= 1;
@@ -79,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(path, bytes);
                      SetModified(path, time);
                  },
-                 DiskChange::None},
+                 DiskChange::Changed},
         DiskCase{"Longer",
                  [](const std::string& path) {
                      Bytes bytes = ReadFile(path);
@@ -95,7 +91,7 @@ TEST(Protect, OurOwnSaveIsNoChange)
     LoadedSave save;
     SetTurn(save.state, 141);
     StoreSaveGame(save.state, "", {});
-    EXPECT_EQ(CheckDisk(save.state), DiskChange::None);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), DiskChange::None);
 }
 
 TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)

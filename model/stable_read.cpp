@@ -82,10 +82,7 @@ bool SameVersion(const FileStamp& a, const FileStamp& b)
     return !WholeSeconds(a.modifiedNs, a.changedNs) || a.hash == b.hash;
 }
 
-Settling::Settling(const SettlePolicy& policy, std::optional<FileStamp> known)
-    : policy_(policy), known_(std::move(known))
-{
-}
+Settling::Settling(const SettlePolicy& policy, std::optional<FileStamp> known) : policy_(policy), known_(known) {}
 
 std::optional<milliseconds> Settling::judge(const disk::Contents& read, std::uint64_t hash)
 {
@@ -123,7 +120,8 @@ FileRead StableRead(const std::string& path, const SettlePolicy& policy, const s
 {
     Settling settling(policy, known);
     const auto deadline = policy.now() + policy.bound;
-    std::optional<system_clock::time_point> goneSince;
+    bool gone = false;
+    system_clock::time_point goneSince;
     for (bool first = true;; first = false) {
         milliseconds wait{};
         try {
@@ -133,16 +131,18 @@ FileRead StableRead(const std::string& path, const SettlePolicy& policy, const s
             if (!judged)
                 return {std::move(contents.bytes), contents.status, hash};
             wait = *judged;
-            goneSince.reset();
+            gone = false;
         } catch (const FileError&) {
             // Gone after it was seen: the game may be writing it anew.
             if (first || disk::StatusOf(path).kind != disk::Kind::Missing)
                 throw;
             const auto now = policy.now();
-            goneSince = goneSince.value_or(now);
-            if (now - *goneSince >= policy.settle)
+            if (!gone)
+                goneSince = now;
+            gone = true;
+            if (now - goneSince >= policy.settle)
                 throw;
-            wait = AtLeastAMillisecond(policy.settle - (now - *goneSince));
+            wait = AtLeastAMillisecond(policy.settle - (now - goneSince));
         }
         if (policy.now() + wait > deadline)
             throw FileBeingWritten("The file is being written by another program (it did not stay unchanged for " +

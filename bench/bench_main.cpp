@@ -47,6 +47,8 @@ constexpr Ratio kRatios[] = {
     {"store_rename_and_folder_sync", "write_fsync_rename_fsync_folder", "write_and_fsync"},
     {"window_load_1000", "window_load_1000", "model_load_1000"},
     {"window_load_1m", "window_load_1m", "model_load_1m"},
+    {"window_reload_1m", "window_reload_1m", "model_load_1m"},
+    {"cli_set_1m", "cli_set_1m", "model_load_1m"},
     {"cli_info_json_1m", "cli_info_json_1m", "model_load_1m"},
     {"cli_diff_1m", "cli_diff_1m", "model_load_two_1m"},
     {"cli_diff_moved_1m", "cli_diff_moved_1m", "model_load_two_moved_1m"},

@@ -108,6 +108,7 @@ void PrintChanges(const std::vector<Change>& changes, std::ostream& out)
 void Set(const SetRequest& request, std::ostream& out)
 {
     EditorState state;
+    state.Settle = request.settle;
     SelectPlayer(state, request.player);
     const bool writesTheFile = !request.dryRun && (request.output.empty() || SameFile(request.output, request.file));
     LoadSaveGame(state, request.file, writesTheFile ? Access::ReadWrite : Access::ReadOnly);

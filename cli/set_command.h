@@ -5,6 +5,7 @@
 #include "cities.h"
 #include "command_line.h"
 #include "editor_state.h"
+#include "settle_policy.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +35,13 @@ struct SetRequest {
     bool dryRun = false;
     std::string output;  // another file to write; empty: the file itself
     bool backup = true;
+    SettlePolicy settle = DefaultSettlePolicy();  // when a read of a save may be trusted
 };
 
 // Loads the save, applies the request, prints each change (what, offset, old and new value) to
 // out and, unless it is a dry run, writes the save as the window's Save does: after a backup,
 // and only if the file did not change on disk since it was read. Throws FileError naming the
-// file when it cannot read, edit or write it, or when memory runs short; nothing is written then.
-// Nothing is written either when out fails to take the list of changes.
+// file when it cannot read, edit or write it, or when memory runs short, FileBeingWritten when
+// another program keeps writing it; nothing is written then. Nothing is written either when out
+// fails to take the list of changes.
 void RunSet(const SetRequest& request, std::ostream& out);

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Mark(written, AdvancePosition(state, number), 4);
 
     const std::vector<FieldChange> changes = PendingChanges(state);
-    StoreImage(state, output);
+    StoreImage(state, output, disk::StatusOf(output));
     const ImageBytes stored = ReadWhole(output);
     Require(stored.size() == size, "the stored file has the input's length");
     Require(stored == state.SaveBuf, "the stored file is the image");

@@ -48,11 +48,32 @@ private:
     int fd_;
 };
 
+std::int64_t Nanoseconds(const struct timespec& time)
+{
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 Status StatusFrom(const struct stat& info)
 {
     const Kind kind = S_ISREG(info.st_mode) ? Kind::File : S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
-    return {kind, info.st_size, std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+    return {kind,
+            info.st_size,
+            Nanoseconds(info.st_mtim),
+            Nanoseconds(info.st_ctim),
+            static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::uint32_t>(info.st_mode & 07777)};
+}
+
+// The status of what path names now, Missing where nothing is.
+Status StatusOrMissing(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return StatusFrom(info);
+    if (errno != ENOENT)
+        ThrowFileError(errno, path);
+    return {};
 }
 
 // Writes size bytes from data to fd, however many calls that takes. Returns 0 or the error code.
@@ -78,7 +99,8 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
         ThrowFileError(error, path);
 }
 
-void ReadAll(int fd, ImageBytes& image, const std::string& path)
+// Fills image from fd. Returns false where the file ended first: it was cut meanwhile.
+bool ReadAll(int fd, ImageBytes& image, const std::string& path)
 {
     std::size_t done = 0;
     while (done < image.size()) {
@@ -88,9 +110,10 @@ void ReadAll(int fd, ImageBytes& image, const std::string& path)
         if (count < 0)
             ThrowFileError(errno, path);
         if (count == 0)
-            throw FileError("The file became shorter while it was being read", path);
+            return false;
         done += static_cast<std::size_t>(count);
     }
+    return true;
 }
 
 // The file that a save through path replaces: a symbolic link is followed so that the link
@@ -149,8 +172,9 @@ public:
 
     int fd() const { return file_.get(); }
 
-    // Names the file if need be, closes it, renames it over target and syncs the folder.
-    void replace();
+    // Names the file if need be, closes it, runs check (which throws to stop) right before it
+    // renames the file over target, and syncs the folder.
+    void replace(const std::function<void()>& check);
 
     // Gives the file the name target instead, never replacing a file of that name: false, with
     // nothing changed, when one exists. Closes the file and syncs the folder on success.
@@ -213,7 +237,7 @@ int ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& 
     return EEXIST;
 }
 
-void ReplacementFile::replace()
+void ReplacementFile::replace(const std::function<void()>& check)
 {
     if (temporaryName_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
@@ -225,6 +249,7 @@ void ReplacementFile::replace()
     }
     if (const int error = file_.close())
         ThrowFileError(error, path_);
+    check();
     if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, path_);
     temporaryName_.clear();
@@ -296,12 +321,7 @@ void RefuseWhatIsInTheWay(const std::string& folder)
 
 Status StatusOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        return StatusFrom(info);
-    if (errno != ENOENT)
-        ThrowFileError(errno, path);
-    return {};
+    return StatusOrMissing(path);
 }
 
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
@@ -322,10 +342,15 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
     checkSize(status.size);
 
     ImageBytes bytes(static_cast<std::size_t>(status.size));
-    ReadAll(file.get(), bytes, path);
+    const bool whole = ReadAll(file.get(), bytes, path);
+    // Written meanwhile (the same descriptor), or replaced by a rename (the path).
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0)
+        ThrowFileError(errno, path);
+    const bool steady = whole && SameStatus(StatusFrom(after), status) && SameStatus(StatusOrMissing(path), status);
     if (const int error = file.close())
         ThrowFileError(error, path);
-    return {std::move(bytes), status};
+    return {std::move(bytes), status, steady};
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit)
@@ -376,7 +401,7 @@ void WritePrivateFile(const std::string& path, std::string_view bytes)
         ThrowFileError(error, path);
 }
 
-void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected)
 {
     const std::string target = ReplacementTarget(path);
     struct stat original {};
@@ -400,10 +425,30 @@ void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
     }
     if (::fsync(replacement.fd()) != 0)
         ThrowFileError(errno, path);
-    replacement.replace();
+    struct stat written {};
+    if (::fstat(replacement.fd(), &written) != 0)
+        ThrowFileError(errno, path);
+
+    if (expected.kind == Kind::Missing) {
+        // A file that appeared meanwhile is never replaced: the link fails instead.
+        if (!replacement.publishAs(target))
+            throw FileChangedMeanwhile(
+                "The file appeared on disk just before it was to be written; nothing was written", path);
+    } else {
+        // The last look, as close to the rename as the system allows: a stat of the file the
+        // rename replaces.
+        replacement.replace([&] { RefuseChangedSince(StatusOrMissing(target), expected, path); });
+    }
+    const Status now = StatusOrMissing(target);
+    const Status ours = StatusFrom(written);
+    if (now.device != ours.device || now.fileId != ours.fileId || now.size != ours.size ||
+        now.modifiedNs != ours.modifiedNs)
+        return std::nullopt;
+    return now;
 }
 
-void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote)
+Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+                    const Status& expected)
 {
     const std::string target = ReplacementTarget(path);
     UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -413,18 +458,21 @@ void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, 
     if (::fstat(file.get(), &info) != 0)
         ThrowFileError(errno, path);
     RefuseNonRegular(StatusFrom(info), path);
+    // The last look is at the descriptor the writes go through.
+    RefuseChangedSince(StatusFrom(info), expected, path);
     try {
         WriteAll(file.get(), bytes, path);
         if (info.st_size != static_cast<off_t>(bytes.size()) &&
             ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
             ThrowFileError(errno, path);
-        if (::fsync(file.get()) != 0)
+        if (::fsync(file.get()) != 0 || ::fstat(file.get(), &info) != 0)
             ThrowFileError(errno, path);
         if (const int error = file.close())
             ThrowFileError(error, path);
     } catch (const FileError& error) {
         throw FileError(error.what() + damageNote, path);
     }
+    return StatusFrom(info);
 }
 
 std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode,

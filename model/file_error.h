@@ -42,6 +42,18 @@ private:
     std::string cause_;
 };
 
+// The file on disk is no longer the version a Save read and judged: it was not written.
+class FileChangedMeanwhile : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// The file kept changing, or never stayed unchanged long enough, for as long as a read may wait.
+class FileBeingWritten : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access
 // denied", "Disk full", on Windows "The file is in use by another program", or "I/O error <code>".
 std::string ErrorText(int errorCode);

@@ -104,13 +104,19 @@ void TfrmMain::btnSaveClick()
 bool TfrmMain::saveSavegame()
 {
     bool saved = false;
-    runHandler([this, &saved] {
-        const QString file = FromPath(state_.SavePath);
+    bool newerOnDisk = false;
+    const QString file = FromPath(state_.SavePath);
+    runHandler([&] {
         const auto overwrite = [&](DiskChange change) {
             if (change == DiskChange::Gone)
                 return dialogs_.askToConfirm(
                     this, tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1").arg(file),
                     tr("Write"));
+            // With nothing edited, the window's copy is only older: never put it over the newer file.
+            if (!HasUnsavedEdits(state_)) {
+                newerOnDisk = true;
+                return false;
+            }
             return dialogs_.askToConfirm(this,
                                          tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
                                             "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
@@ -123,7 +129,15 @@ bool TfrmMain::saveSavegame()
         } catch (const BackupFailed& failure) {
             dialogs_.showMessage(this, BackupFailureMessage(failure, backupFolder));
         }
+        if (saved)
+            followLoadedFile();  // the file holds what is shown
     });
+    if (newerOnDisk && dialogs_.askToConfirm(this,
+                                             tr("This file was changed on disk after it was loaded, perhaps by the "
+                                                "game, and nothing here is edited.\nLoad the file on disk?\n\n%1")
+                                                 .arg(file),
+                                             tr("Load")))
+        loadFileOnDisk();
     return saved;
 }
 

@@ -27,6 +27,7 @@ class QSessionManager;  // NOLINT(cppcoreguidelines-virtual-class-destructor): Q
 class QTabWidget;
 class SaveWatcher;
 struct EditorState;
+struct FileRead;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -74,12 +75,19 @@ private:
     // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
     bool settleUnsavedEdits(const QString& question);
     void commitData(QSessionManager& manager);
-    // Watches the file just loaded from now on.
+    // Watches the file just loaded or saved from now on; it holds what the window shows.
     void followLoadedFile();
     void followDisk();
-    void reloadSavegame();
-    // Beside the file size; hidden when text is empty.
+    void reloadSavegame(FileRead read);
+    // Loads the file on disk again, asked by the user: errors in a message box.
+    void loadFileOnDisk();
+    // Says beside the file size how the file on disk differs from what is shown ("" where it
+    // does not), unless the game is writing it, which is said instead while it lasts.
     void showDiskNotice(const QString& text, const QString& detail);
+    void showReloadFailure(const QString& reason);
+    void placeDiskNotice();
+    // Numbers typed into the city boxes and not updated into the image yet.
+    bool cityBoxesEdited() const;
 
     void showLoadedFile();
     void showCity();
@@ -106,5 +114,7 @@ private:
     QPushButton* btnSetCityInfo = nullptr;
     QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded
     SaveWatcher* saveWatcher_ = nullptr;
-    bool reloadFailureShown_ = false;  // a changed file that fails to load is reported once
+    QString diskNotice_;  // how the settled file differs from what is shown, and why
+    QString diskNoticeDetail_;
+    bool gameWriting_ = false;  // the file is changing on disk
 };

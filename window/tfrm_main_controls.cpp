@@ -239,7 +239,7 @@ void TfrmMain::connectHandlers()
 {
     connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
-    connect(seTurn, &IntSpinBox::keyReleased, this, &TfrmMain::seTurnKeyUp);
+    connect(seTurn, &IntSpinBox::edited, this, &TfrmMain::seTurnKeyUp);
     connect(btnResetDate, &QPushButton::clicked, this, &TfrmMain::btnResetDateClick);
     connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
     connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);

@@ -4,10 +4,12 @@
 #include "tfrm_main.h"
 
 #include "cities.h"
+#include "city_boxes.h"
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_text.h"
 #include "file_url.h"
+#include "int_spin_box.h"
 #include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
@@ -55,9 +57,19 @@ void TfrmMain::setUpFileCare()
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::commitDataRequest, this, &TfrmMain::commitData);
 
-    saveWatcher_ = new SaveWatcher(this);
+    saveWatcher_ = new SaveWatcher(state_.Settle, this);
     saveWatcher_->setObjectName(QStringLiteral("saveWatcher"));
+    connect(saveWatcher_, &SaveWatcher::writingChanged, this, [this](bool writing) {
+        gameWriting_ = writing;
+        placeDiskNotice();
+    });
     connect(saveWatcher_, &SaveWatcher::settled, this, &TfrmMain::followDisk);
+    connect(saveWatcher_, &SaveWatcher::gone, this, [this] {
+        showDiskNotice(tr("No longer on disk"), tr("The file was removed or renamed after it was loaded. The window "
+                                                   "shows it again once it is back; Save asks before it writes it "
+                                                   "anew."));
+    });
+    connect(saveWatcher_, &SaveWatcher::failed, this, &TfrmMain::showReloadFailure);
     lblDiskNotice = new QLabel(this);
     lblDiskNotice->setObjectName(QStringLiteral("lblDiskNotice"));
     lblDiskNotice->setTextFormat(Qt::PlainText);
@@ -136,64 +148,38 @@ void TfrmMain::dropEvent(QDropEvent* event)
 
 void TfrmMain::followLoadedFile()
 {
-    saveWatcher_->watch(FromPath(state_.SavePath));
-    reloadFailureShown_ = false;
+    saveWatcher_->watch(state_.SavePath, state_.DiskStamp);
     showDiskNotice({}, {});
 }
 
-// Runs when the file has changed on disk and settled. The editor's own Saves leave the file
-// as the model last wrote it, and so change nothing here.
+// Runs when the file has settled on disk as a version the window does not show. The editor's
+// own Saves are followed as shown already, and so change nothing here.
 void TfrmMain::followDisk()
 {
+    FileRead read = saveWatcher_->takeRead();
     if (state_.SavePath.empty())
         return;
-    DiskChange change = DiskChange::Changed;
-    try {
-        change = CheckDisk(state_);
-    } catch (const FileError&) {
-        // Unreadable now: the Load below tells why, or Save does when there are edits.
-    }
-    switch (change) {
-    case DiskChange::None:
+    if (AdoptSameContent(state_, read.stamp())) {
         showDiskNotice({}, {});
         return;
-    case DiskChange::Gone:
-        showDiskNotice(tr("No longer on disk"),
-                       tr("The file was removed or renamed after it was loaded. Save asks before it writes it anew."));
-        return;
-    case DiskChange::Changed:
-        break;
     }
-    if (HasUnsavedEdits(state_)) {
+    if (HasUnsavedEdits(state_) || cityBoxesEdited()) {
         showDiskNotice(tr("Changed on disk"), tr("The game or another program changed this file after it was "
                                                  "loaded. Your edits are kept; Save asks before it overwrites the "
                                                  "newer file."));
         return;
     }
-    reloadSavegame();
+    reloadSavegame(std::move(read));
 }
 
-void TfrmMain::reloadSavegame()
+void TfrmMain::reloadSavegame(FileRead read)
 {
     const std::int32_t shownCity = state_.CityIdx;
     const std::string path = state_.SavePath;  // not a reference into the state the Load replaces
-    QString failure;
     try {
-        LoadSaveGame(state_, path);
+        LoadSaveGame(state_, path, std::move(read));
     } catch (const FileError& error) {
-        failure = ErrorMessage(error);
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
-    }
-    if (!failure.isEmpty()) {
-        showDiskNotice(tr("Changed on disk"), tr("The file changed on disk and cannot be loaded again:\n%1\n"
-                                                 "The save loaded before stays loaded.")
-                                                  .arg(failure));
-        if (!reloadFailureShown_)
-            dialogs_.showMessage(this, tr("This save changed on disk and cannot be loaded again; the save loaded "
-                                          "before stays loaded.\n\n%1")
-                                           .arg(failure));
-        reloadFailureShown_ = true;
+        showReloadFailure(ErrorMessage(error));
         return;
     }
     if (shownCity >= 0 && static_cast<std::size_t>(shownCity) < CityCount(state_))
@@ -202,11 +188,61 @@ void TfrmMain::reloadSavegame()
     runHandler([this] { showLoadedFile(); });
 }
 
+void TfrmMain::loadFileOnDisk()
+{
+    runHandler([this] {
+        const std::string path = state_.SavePath;  // not a reference into the state the Load replaces
+        LoadSaveGame(state_, path);
+        followLoadedFile();
+        showLoadedFile();
+    });
+}
+
+// Told in the window, not in a message box: the game may write many saves that do not load.
+void TfrmMain::showReloadFailure(const QString& reason)
+{
+    showDiskNotice(tr("Changed on disk; cannot be loaded"),
+                   tr("The file changed on disk and cannot be loaded again:\n%1\nThe save loaded before stays "
+                      "loaded.")
+                       .arg(reason));
+}
+
+bool TfrmMain::cityBoxesEdited() const
+{
+    if (!btnSetCityInfo->isEnabled())
+        return false;
+    CityValues shown{};
+    try {
+        shown = ShowCity(state_);
+    } catch (const FileError&) {
+        return false;
+    }
+    for (const CityBox& box : kCityBoxes) {
+        if (cityBoxes_[box.field]->value() != shown[box.field])
+            return true;
+    }
+    return false;
+}
+
 void TfrmMain::showDiskNotice(const QString& text, const QString& detail)
 {
-    lblDiskNotice->setText(text);
-    lblDiskNotice->setToolTip(PlainToolTip(detail));
+    diskNotice_ = text;
+    diskNoticeDetail_ = detail;
+    placeDiskNotice();
+}
+
+void TfrmMain::placeDiskNotice()
+{
+    if (gameWriting_) {
+        lblDiskNotice->setText(tr("The game is writing this save…"));
+        lblDiskNotice->setToolTip(
+            tr("The file is changing on disk. The window keeps what it shows until the file "
+               "has stayed the same for a moment, and then shows it whole."));
+    } else {
+        lblDiskNotice->setText(diskNotice_);
+        lblDiskNotice->setToolTip(PlainToolTip(diskNoticeDetail_));
+    }
     lblDiskNotice->adjustSize();
     lblDiskNotice->move(lblFilesize->geometry().right() + kNoticeGap, lblFilesize->y());
-    lblDiskNotice->setVisible(!text.isEmpty());
+    lblDiskNotice->setVisible(!lblDiskNotice->text().isEmpty());
 }

@@ -146,6 +146,32 @@ TEST_F(O3saveBackups, RestoresASaveThatIsGone)
     EXPECT_TRUE(ReadFile(save) == kTurn141);
 }
 
+// Twenty backups dated later than now, by their names and by the folder (the clock was set back
+// since, or they were copied from a machine whose clock ran ahead, keeping their times).
+TEST_F(O3saveBackups, BackupsDatedInTheFutureNeitherPushOutNorReplaceTheOneJustMade)
+{
+    for (int minute = 10; minute < 30; ++minute) {
+        const std::string future = backupFolder() + "/" + BackupPrefix(save) + ".2030-01-01T00-" +
+                                   std::to_string(minute) + "-00.000Z";
+        WriteFile(future, kTurn140);
+        std::filesystem::last_write_time(future, std::filesystem::file_time_type::clock::now() +
+                                                     std::chrono::hours(24 * 365 * 3));
+    }
+
+    const O3saveRun set = run({"set", save, "--turn", "150"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::string made = backups().back();
+    EXPECT_NE(set.out.find("backup: " + made), std::string::npos) << set.out;
+    EXPECT_TRUE(ReadFile(made) == kTurn142) << "the save that set replaced";
+
+    const O3saveRun restore = run({"restore", save});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn142) << "the newest backup is the one set made, not a future one";
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_NE(restore.out.find("backup: " + backups().back()), std::string::npos) << restore.out;
+    EXPECT_EQ(GetLittleEndian(ReadFile(backups().back()), kTurnAt, 2), 150u) << "what restore replaced";
+}
+
 struct Refused {
     const char* name;
     std::function<std::string(const std::string& save, ScratchFolder& folder)> backup;  // made in the test

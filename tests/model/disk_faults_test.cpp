@@ -68,7 +68,7 @@ TEST(DiskFaults, ASaveInAFolderNamedInOtherLettersLoadsSavesAndIsBackedUp)
     LoadImage(state, Utf8(save));
     EXPECT_EQ(state.SaveBuf, original);
     state.SaveBuf = RandomBytes(600, 12);
-    StoreImage(state, Utf8(save));
+    StoreImage(state, Utf8(save), disk::StatusOf(Utf8(save)));
     EXPECT_EQ(ReadBytes(save), state.SaveBuf);
     EXPECT_TRUE(SameFile(Utf8(save), Utf8(save)));
     EXPECT_EQ(ScratchFolder::entriesOf(folder).size(), 1u);
@@ -95,7 +95,7 @@ TEST(DiskFaults, AReadOnlySaveIsRefusedAndKept)
     EditorState state;
     EXPECT_EQ(ErrorOf([&] { LoadImage(state, path); }), "File access denied");
     EXPECT_EQ(ErrorOf([&] { LoadImage(state, path, Access::ReadOnly); }), "");
-    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(10, 2)), path); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(10, 2)), path, disk::StatusOf(path)); }), "File access denied");
 
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(ReadFile(path), Bytes(10, 1));
@@ -126,7 +126,7 @@ TEST_P(HeldSave, IsNamedInUseAndKeptWhole)
     EditorState state;
     const std::string inUse = "The file is in use by another program";
     EXPECT_EQ(ErrorOf([&] { LoadImage(state, path); }), GetParam().loads ? "" : inUse);
-    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path); }), inUse);
+    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path, disk::StatusOf(path)); }), inUse);
 
     CloseHandle(other);
     EXPECT_EQ(ReadFile(path), Bytes(10, 1));

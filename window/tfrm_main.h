@@ -5,6 +5,7 @@
 #include "advances.h"
 #include "cities.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -74,6 +75,8 @@ private:
     // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
     bool settleUnsavedEdits(const QString& question);
     void commitData(QSessionManager& manager);
+    // Loads the file of the last drop, or says why it is refused.
+    void takeDrop();
     // Watches the file just loaded from now on.
     void followLoadedFile();
     void followDisk();
@@ -106,5 +109,11 @@ private:
     QPushButton* btnSetCityInfo = nullptr;
     QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded
     SaveWatcher* saveWatcher_ = nullptr;
+    struct PendingDrop {
+        std::string path;  // the file to load, when refusal is empty
+        QString refusal;
+    };
+    PendingDrop pendingDrop_;
+    QTimer dropTimer_;                 // takes the drop once it is over
     bool reloadFailureShown_ = false;  // a changed file that fails to load is reported once
 };

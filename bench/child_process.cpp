@@ -26,6 +26,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output)
     }
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

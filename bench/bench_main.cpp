@@ -4,7 +4,10 @@
 //   o3bench [Google Benchmark flags]
 //   o3bench --peak-rss-window-load FILE   (used by o3bench itself: prints the peak memory of a
 //                                          process that loads FILE in the window, in MiB)
+//   o3bench --time-window-load FILE       (the same: prints "load NS", the nanoseconds the
+//                                          window's Load of FILE took in this fresh process)
 #include "bench_images.h"
+#include "child_process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,17 +19,14 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 void RegisterModelBenchmarks();
 void RegisterWindowBenchmarks();
 void RegisterCliBenchmarks();
 void RegisterExitBenchmarks();
+void RegisterStartBenchmarks();
 double PeakRssOfWindowLoadMiB(const std::string& path);
+double WindowLoadNanoseconds(const std::string& path);
 double PeakRssOfCliInfoJsonMiB(const std::string& path);
-
-extern char** environ;
 
 namespace {
 
@@ -47,12 +47,14 @@ constexpr Ratio kRatios[] = {
     {"store_rename_and_folder_sync", "write_fsync_rename_fsync_folder", "write_and_fsync"},
     {"window_load_1000", "window_load_1000", "model_load_1000"},
     {"window_load_1m", "window_load_1m", "model_load_1m"},
-    {"window_reload_1m", "window_reload_1m", "model_load_1m"},
+    {"window_reload_1m", "window_reload_1m", "model_load_1m_warm"},
     {"cli_set_1m", "cli_set_1m", "model_load_1m"},
-    {"cli_info_json_1m", "cli_info_json_1m", "model_load_1m"},
+    {"cli_info_json_1m", "cli_info_json_1m", "write_json_bytes_1m"},
     {"cli_diff_1m", "cli_diff_1m", "model_load_two_1m"},
     {"cli_diff_moved_1m", "cli_diff_moved_1m", "model_load_two_moved_1m"},
     {"window_exit_accessible", "window_exit_accessible", "window_exit"},
+    {"start_o3edit", "start_o3edit", "start_empty_qt_window"},
+    {"start_o3edit_1m", "start_o3edit_1m", "start_empty_qt_window"},
 };
 
 // Keeps the console output and remembers each benchmark's real time per iteration: the median
@@ -77,27 +79,8 @@ public:
 // Runs this program again to load path in a window of its own, and reads its peak memory.
 double PeakRssInChild(const char* self, const std::string& path)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* arguments[] = {self, "--peak-rss-window-load", path.c_str(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, &actions, nullptr, const_cast<char**>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[64];
-    for (ssize_t count; (count = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(count));
-    close(out[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::stod(text);
+    const ChildRun child = RunChild({self, "--peak-rss-window-load", path}, ChildOutput::Kept);
+    return child.status == 0 ? std::stod(child.output) : -1;
 }
 
 }  // namespace
@@ -114,12 +97,17 @@ int main(int argc, char* argv[])
         std::printf("%.1f\n", PeakRssOfWindowLoadMiB(argv[2]));
         return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--time-window-load") {
+        std::printf("load %.0f\n", WindowLoadNanoseconds(argv[2]));
+        return 0;
+    }
 
     benchmark::Initialize(&argc, argv);
     RegisterModelBenchmarks();
     RegisterWindowBenchmarks();
     RegisterCliBenchmarks();
     RegisterExitBenchmarks();
+    RegisterStartBenchmarks();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -1,9 +1,9 @@
-// o3save, the real binary run as a child process with its output thrown away, against the
-// model's own load of the same file (model_load_1m), or of both files (model_load_two_1m).
+// o3save, the real binary run as a child process, against the floor of what it does, run the
+// same way: info --json against writing as many bytes to the same pipe (o3floor write), diff
+// against loading the two saves it compares (o3floor load). Their output goes into a pipe that
+// this process drains, as a script reading it would.
 #include "bench_images.h"
-
-#include "advances.h"
-#include "save_game.h"
+#include "child_process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,43 +11,49 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
-// Runs o3save with arguments and waits for it. Returns its peak memory in KiB, or -1 when it
-// could not be started or did not exit with status.
-long RunO3save(std::vector<std::string> arguments, int status = 0)
+// Runs o3save with arguments; its run, or nothing where it did not exit with status.
+bool RunO3save(const std::vector<std::string>& arguments, int status, ChildRun& run)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = O3SAVE;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int waited = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(child, &waited, 0, &usage) < 0 || !WIFEXITED(waited) || WEXITSTATUS(waited) != status)
-        return -1;
-    return usage.ru_maxrss;
+    std::vector<std::string> words{O3SAVE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    run = RunChild(words, ChildOutput::Drained);
+    return run.status == status;
+}
+
+std::string MillionCities()
+{
+    return WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
 }
 
 void CliInfoJson(benchmark::State& run)
 {
-    const std::string path = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+    const std::string path = MillionCities();
+    ChildRun child;
     for (auto _ : run) {
-        if (RunO3save({"info", "--json", path}) < 0) {
+        if (!RunO3save({"info", "--json", path}, 0, child)) {
             run.SkipWithError("o3save failed");
+            break;
+        }
+    }
+    run.counters["bytes"] = static_cast<double>(child.outputBytes);
+}
+
+// The floor of info --json: as many bytes written to the same pipe by a program that has them.
+void WriteJsonBytes(benchmark::State& run)
+{
+    static const std::int64_t bytes = [] {
+        ChildRun child;
+        return RunO3save({"info", "--json", MillionCities()}, 0, child) ? child.outputBytes : -1;
+    }();
+    if (bytes < 0) {
+        run.SkipWithError("o3save failed");
+        return;
+    }
+    for (auto _ : run) {
+        if (RunChild({O3FLOOR, "write", std::to_string(bytes)}, ChildOutput::Drained).status != 0) {
+            run.SkipWithError("o3floor write failed");
             break;
         }
     }
@@ -76,44 +82,45 @@ BenchImage AllMoved()
 
 void CliDiff(benchmark::State& run, BenchImage (*make)(), const char* name)
 {
-    const std::string a = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+    const std::string a = MillionCities();
     const std::string b = WriteBenchFile(name, make());
+    ChildRun child;
     for (auto _ : run) {
-        if (RunO3save({"diff", a, b}, 1) < 0) {
+        if (!RunO3save({"diff", a, b}, 1, child)) {
             run.SkipWithError("o3save diff failed");
             break;
         }
     }
+    run.counters["bytes"] = static_cast<double>(child.outputBytes);
 }
 
 // set on a quiet save, written to another file (gone before each run): the read of the save, by
 // the stable read, the edit, and the new file.
 void CliSet(benchmark::State& run)
 {
-    const std::string path = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+    const std::string path = MillionCities();
     const std::string output = BenchFolder() + "/set-output.sav";
+    ChildRun child;
     for (auto _ : run) {
         run.PauseTiming();
         std::remove(output.c_str());
         run.ResumeTiming();
-        if (RunO3save({"set", path, "--city", "1", "--culture", "5", "--output", output}) < 0) {
+        if (!RunO3save({"set", path, "--city", "1", "--culture", "5", "--output", output}, 0, child)) {
             run.SkipWithError("o3save set failed");
             break;
         }
     }
 }
 
-// The baseline of the diffs: what the model takes to load the two files they compare.
+// The floor of the diffs: a process that loads the two files they compare, and nothing else.
 void ModelLoadTwo(benchmark::State& run, BenchImage (*make)(), const char* name)
 {
-    const std::string a = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+    const std::string a = MillionCities();
     const std::string b = WriteBenchFile(name, make());
     for (auto _ : run) {
-        for (const std::string* path : {&a, &b}) {
-            EditorState state;
-            SelectPlayer(state, kDefaultPlayer);
-            LoadSaveGame(state, *path, Access::ReadOnly);
-            benchmark::DoNotOptimize(state.CityPos.data());
+        if (RunChild({O3FLOOR, "load", a, b}, ChildOutput::Discarded).status != 0) {
+            run.SkipWithError("o3floor load failed");
+            break;
         }
     }
 }
@@ -123,6 +130,7 @@ void ModelLoadTwo(benchmark::State& run, BenchImage (*make)(), const char* name)
 void RegisterCliBenchmarks()
 {
     benchmark::RegisterBenchmark("cli_info_json_1m", CliInfoJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("write_json_bytes_1m", WriteJsonBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("cli_set_1m", CliSet)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("cli_diff_1m", CliDiff, ATurnLater, "a-turn-later-1m.sav")
         ->Unit(benchmark::kMillisecond)
@@ -140,6 +148,6 @@ void RegisterCliBenchmarks()
 
 double PeakRssOfCliInfoJsonMiB(const std::string& path)
 {
-    const long kib = RunO3save({"info", "--json", path});
-    return kib < 0 ? -1 : static_cast<double>(kib) / 1024.0;
+    ChildRun child;
+    return RunO3save({"info", "--json", path}, 0, child) ? static_cast<double>(child.peakRssKiB) / 1024.0 : -1;
 }

@@ -1,6 +1,9 @@
 // The window's whole Load, offscreen, and its reload of the file it follows, against the
-// model's load of the same file.
+// model's load of the same file. The million cities load in a fresh process each time, as at a
+// start: its memory is touched for the first time (o3bench --time-window-load, o3floor
+// time-load); the reload and the thousand cities load again and again in this one.
 #include "bench_images.h"
+#include "child_process.h"
 #include "dialogs.h"
 #include "save_game.h"
 #include "tfrm_main.h"
@@ -77,6 +80,20 @@ void WindowReload(benchmark::State& run)
     }
 }
 
+// A Load in a fresh process: program prints the nanoseconds it took.
+void FreshLoad(benchmark::State& run, const char* program, const char* mode)
+{
+    const std::string path = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+    for (auto _ : run) {
+        const double nanoseconds = LastNumber(RunChild({program, mode, path}, ChildOutput::Kept).output);
+        if (nanoseconds < 0) {
+            run.SkipWithError("the load failed");
+            break;
+        }
+        run.SetIterationTime(nanoseconds * 1e-9);
+    }
+}
+
 void ModelLoad(benchmark::State& run, BenchImage (*make)(), const char* name)
 {
     const std::string path = WriteBenchFile(name, make());
@@ -98,13 +115,30 @@ void RegisterWindowBenchmarks()
     benchmark::RegisterBenchmark("model_load_1000", ModelLoad, RealisticImage, "cities-1000.sav")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("window_load_1m", WindowLoad, SoundHeaderThenTagsImage, "cities-1m.sav")
+    benchmark::RegisterBenchmark("window_load_1m", FreshLoad, O3BENCH, "--time-window-load")
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseManualTime()
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("model_load_1m", FreshLoad, O3FLOOR, "time-load")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(10);
     benchmark::RegisterBenchmark("window_reload_1m", WindowReload)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("model_load_1m", ModelLoad, SoundHeaderThenTagsImage, "cities-1m.sav")
+    benchmark::RegisterBenchmark("model_load_1m_warm", ModelLoad, SoundHeaderThenTagsImage, "cities-1m.sav")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+}
+
+double WindowLoadNanoseconds(const std::string& path)
+{
+    EditorState state;
+    FixedFile dialogs(QString::fromStdString(path));
+    TfrmMain window(state, dialogs);
+    window.show();
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    LoadInWindow(window);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
 double PeakRssOfWindowLoadMiB(const std::string& path)

@@ -120,6 +120,13 @@ FieldSpan CityFieldSpan()
     return span;
 }
 
+// The end of the bytes that tell a city's shown name: its first kShownNameBytes, or up to its zero.
+std::int64_t ShownNameEnd(const EditorState& state, std::size_t k)
+{
+    return state.CityPos[k] + kCityNameDistance +
+           std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1}, kShownNameBytes);
+}
+
 // Which blocks of the common part hold a byte that differs: only the fields near those need
 // marking, so two saves a turn apart cost little more than reading them.
 class DifferingBlocks {
@@ -177,8 +184,7 @@ public:
             const std::int64_t position = state.CityPos[k];
             // The shown part of the name and the zero that ends it.
             const std::int64_t nameStart = position + kCityNameDistance;
-            const std::int64_t nameEnd = nameStart + std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1},
-                                                                            kShownNameBytes);
+            const std::int64_t nameEnd = ShownNameEnd(state, k);
             if (!differing_.within(position + fields.from, std::max(position + fields.to, nameEnd)))
                 continue;
             mark(position, static_cast<std::int64_t>(kCityTag.size()));
@@ -273,6 +279,18 @@ void CompareAdvances(const EditorState& a, const EditorState& b, std::uint32_t p
     }
 }
 
+// A city at the same place in both, with a name as long, whose fields and shown name lie in blocks
+// that hold the same bytes: nothing of it can differ, so nothing of it need be read.
+bool UnchangedInPlace(const EditorState& a, const EditorState& b, std::size_t k, std::size_t j,
+                      const DifferingBlocks& differing)
+{
+    if (a.CityPos[k] != b.CityPos[j] || a.CityNameLen[k] != b.CityNameLen[j])
+        return false;
+    const FieldSpan fields = CityFieldSpan();
+    const std::int64_t position = a.CityPos[k];
+    return !differing.within(position + fields.from, std::max(position + fields.to, ShownNameEnd(a, k)));
+}
+
 void CompareCity(const EditorState& a, const EditorState& b, std::size_t k, std::size_t j, const DifferenceSink& sink)
 {
     const std::int64_t positionA = a.CityPos[k];
@@ -304,13 +322,15 @@ void CompareCity(const EditorState& a, const EditorState& b, std::size_t k, std:
     }
 }
 
-void CompareCities(const EditorState& a, const EditorState& b, const DifferenceSink& sink)
+void CompareCities(const EditorState& a, const EditorState& b, const DifferingBlocks& differing,
+                   const DifferenceSink& sink)
 {
     std::vector<bool> matchedInB;
     const std::vector<CityIndex> match = MatchCities(a, b, matchedInB);
     for (std::size_t k = 0; k < match.size(); ++k) {
         if (match[k] != kUnmatched) {
-            CompareCity(a, b, k, match[k], sink);
+            if (!UnchangedInPlace(a, b, k, match[k], differing))
+                CompareCity(a, b, k, match[k], sink);
             continue;
         }
         SaveDifference onlyInA{DifferenceKind::CityOnlyInA, a.CityPos[k]};
@@ -326,10 +346,10 @@ void CompareCities(const EditorState& a, const EditorState& b, const DifferenceS
     }
 }
 
-void CompareUnknownBytes(const EditorState& a, const EditorState& b, const DifferenceSink& sink)
+void CompareUnknownBytes(const EditorState& a, const EditorState& b, const DifferingBlocks& differing,
+                         const DifferenceSink& sink)
 {
     const std::int64_t common = std::min(SaveSize(a), SaveSize(b));
-    const DifferingBlocks differing(a, b, common);
     KnownBytes known(common, differing);
     known.add(a);
     known.add(b);
@@ -360,7 +380,8 @@ bool CompareSaves(const EditorState& a, const EditorState& b, std::uint32_t play
 {
     CompareDate(a, b, sink);
     CompareAdvances(a, b, players, sink);
-    CompareCities(a, b, sink);
-    CompareUnknownBytes(a, b, sink);
+    const DifferingBlocks differing(a, b, std::min(SaveSize(a), SaveSize(b)));
+    CompareCities(a, b, differing, sink);
+    CompareUnknownBytes(a, b, differing, sink);
     return std::equal(a.SaveBuf.begin(), a.SaveBuf.end(), b.SaveBuf.begin(), b.SaveBuf.end());
 }

@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "dialogs.h"
 #include "editor_state.h"
+#include "ready_report.h"
 #include "start_up.h"
 #include "tfrm_main.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     EditorState state;
     QtDialogs dialogs;
     TfrmMain frmMain(state, dialogs);
+    ReportWhenReady(frmMain);
     StartEditor(frmMain, commandLine.file);
     return QApplication::exec();
 }

@@ -34,11 +34,13 @@ int AnswerWithoutWindow(const CommandLine& commandLine)
 
 void StartEditor(TfrmMain& frmMain, const std::optional<std::string>& file)
 {
+    // The Load comes before the window is shown: a window shown first would stand mapped but
+    // blank, and deaf to the user, until the Load is over.
+    if (file) {
+        // A full path, as the dialog gives; ".." and "." are taken away as the dialog does.
+        std::error_code ignored;
+        const std::filesystem::path full = std::filesystem::absolute(disk::PathOf(*file), ignored).lexically_normal();
+        frmMain.loadSavegame(full.empty() ? *file : disk::TextOf(full));
+    }
     frmMain.show();
-    if (!file)
-        return;
-    // A full path, as the dialog gives; ".." and "." are taken away as the dialog does.
-    std::error_code ignored;
-    const std::filesystem::path full = std::filesystem::absolute(disk::PathOf(*file), ignored).lexically_normal();
-    frmMain.loadSavegame(full.empty() ? *file : disk::TextOf(full));
 }

@@ -16,5 +16,6 @@ void NameApplication();
 // (status 0, or 1 when it cannot be written), what is wrong on standard error (status 2).
 int AnswerWithoutWindow(const CommandLine& commandLine);
 
-// Shows the window and loads file, if given, as if it had been chosen in the dialog.
+// Loads file, if given, as if it had been chosen in the dialog, then shows the window: it first
+// appears with the save in it. A Load that fails is told before the window appears.
 void StartEditor(TfrmMain& frmMain, const std::optional<std::string>& file);

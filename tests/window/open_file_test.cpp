@@ -11,6 +11,25 @@
 
 #include <functional>
 
+// Calls seen when the widget is first shown.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QWidget& widget, std::function<void()> seen) : seen_(std::move(seen)) { widget.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && seen_) {
+            seen_();
+            seen_ = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> seen_;
+};
+
 class OpenFileTest : public QObject {
     Q_OBJECT
 
@@ -87,6 +106,20 @@ private slots:
         }
         QCOMPARE(contents(settingsFile(editor)), QFile::encodeName(editor.scratch.path()) + "/\r\n");
         QCOMPARE(editor.dialogs.askedFolders, QStringList{});
+    }
+
+    // Never a window on the screen with nothing in it while the save loads.
+    void theWindowFirstAppearsWithTheSaveLoaded()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        editor.window.hide();
+        QString shownFile = QStringLiteral("not shown");
+        ShowWatch watch(editor.window, [&] { shownFile = editor.text(QStringLiteral("lblFileName")); });
+
+        StartEditor(editor.window, ToPath(path));
+
+        QCOMPARE(shownFile, path);
     }
 
     void theCommandLineKeepsARememberedFolder()

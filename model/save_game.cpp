@@ -30,22 +30,31 @@ std::string FolderOf(const std::string& path)
 
 }  // namespace
 
-void LoadSaveGame(EditorState& state, const std::string& path, Access access)
+void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path)
 {
     EditorState loaded;
     loaded.LastDir = state.LastDir;
     loaded.PlayerMask = state.PlayerMask;
     loaded.PlayerMaskInv = state.PlayerMaskInv;
 
-    LoadImage(loaded, path, access);
+    loaded.SaveBuf = std::move(bytes);
+    loaded.SavePath = path;
     ReadTurnAndYear(loaded);
     LocateAdvances(loaded);
     LoadAdvances(loaded);
     ScanCities(loaded);
     loaded.CityIdx = 0;
-    loaded.DiskStamp.hash = ContentHash(loaded.SaveBuf);
+    loaded.DiskStamp = {SaveSize(loaded), 0, ContentHash(loaded.SaveBuf)};
 
     state = std::move(loaded);
+}
+
+void LoadSaveGame(EditorState& state, const std::string& path, Access access)
+{
+    EditorState file;
+    LoadImage(file, path, access);
+    LoadSaveImage(state, std::move(file.SaveBuf), path);
+    state.DiskStamp = {file.DiskStamp.size, file.DiskStamp.modifiedNs, state.DiskStamp.hash};
 }
 
 SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)

@@ -15,6 +15,10 @@
 // file and everything derived from it. LastDir and the selected player are kept.
 void LoadSaveGame(EditorState& state, const std::string& path, Access access = Access::ReadWrite);
 
+// The same for bytes already read from path (or made in memory, named path): every step of
+// LoadSaveGame after the read. DiskStamp gets the image's size and hash and no time.
+void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path);
+
 // A face's answer when the file on disk is not what it last loaded or saved (change is Changed
 // or Gone): true writes over it (or anew), false leaves it alone.
 using DiskQuestion = std::function<bool(DiskChange change)>;

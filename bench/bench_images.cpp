@@ -1,10 +1,16 @@
 #include "bench_images.h"
 
+#include "settle_policy.h"
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include <stdlib.h>
 
@@ -23,9 +29,16 @@ const std::string& BenchFolder()
 std::string WriteBenchFile(const std::string& name, const BenchImage& image)
 {
     const std::string path = BenchFolder() + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    if (in && std::equal(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), image.begin(),
+                         image.end(), [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        return path;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out)
+    if (!out.flush())
         throw std::runtime_error("cannot write " + path);
+    // Every face waits for a file that changed less than the settle time ago: the benchmarks
+    // time quiet files, as a player's saves mostly are.
+    std::this_thread::sleep_for(DefaultSettlePolicy().settle + std::chrono::milliseconds(100));
     return path;
 }

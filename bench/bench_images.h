@@ -10,5 +10,6 @@ using BenchImage = ImageBytes;
 // A scratch folder for the benchmark files, removed at exit.
 const std::string& BenchFolder();
 
-// Writes image as name in BenchFolder() and returns its path.
+// Writes image as name in BenchFolder(), unless it holds image already, and returns its path once
+// the file is quiet (older than the settle time).
 std::string WriteBenchFile(const std::string& name, const BenchImage& image);

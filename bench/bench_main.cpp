@@ -22,6 +22,7 @@
 void RegisterModelBenchmarks();
 void RegisterWindowBenchmarks();
 void RegisterCliBenchmarks();
+void RegisterExitBenchmarks();
 double PeakRssOfWindowLoadMiB(const std::string& path);
 double PeakRssOfCliInfoJsonMiB(const std::string& path);
 
@@ -46,9 +47,12 @@ constexpr Ratio kRatios[] = {
     {"store_rename_and_folder_sync", "write_fsync_rename_fsync_folder", "write_and_fsync"},
     {"window_load_1000", "window_load_1000", "model_load_1000"},
     {"window_load_1m", "window_load_1m", "model_load_1m"},
+    {"window_reload_1m", "window_reload_1m", "model_load_1m"},
+    {"cli_set_1m", "cli_set_1m", "model_load_1m"},
     {"cli_info_json_1m", "cli_info_json_1m", "model_load_1m"},
     {"cli_diff_1m", "cli_diff_1m", "model_load_two_1m"},
     {"cli_diff_moved_1m", "cli_diff_moved_1m", "model_load_two_moved_1m"},
+    {"window_exit_accessible", "window_exit_accessible", "window_exit"},
 };
 
 // Keeps the console output and remembers each benchmark's real time per iteration: the median
@@ -115,6 +119,7 @@ int main(int argc, char* argv[])
     RegisterModelBenchmarks();
     RegisterWindowBenchmarks();
     RegisterCliBenchmarks();
+    RegisterExitBenchmarks();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

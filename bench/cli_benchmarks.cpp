@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,23 @@ void CliDiff(benchmark::State& run, BenchImage (*make)(), const char* name)
     }
 }
 
+// set on a quiet save, written to another file (gone before each run): the read of the save, by
+// the stable read, the edit, and the new file.
+void CliSet(benchmark::State& run)
+{
+    const std::string path = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+    const std::string output = BenchFolder() + "/set-output.sav";
+    for (auto _ : run) {
+        run.PauseTiming();
+        std::remove(output.c_str());
+        run.ResumeTiming();
+        if (RunO3save({"set", path, "--city", "1", "--culture", "5", "--output", output}) < 0) {
+            run.SkipWithError("o3save set failed");
+            break;
+        }
+    }
+}
+
 // The baseline of the diffs: what the model takes to load the two files they compare.
 void ModelLoadTwo(benchmark::State& run, BenchImage (*make)(), const char* name)
 {
@@ -105,6 +123,7 @@ void ModelLoadTwo(benchmark::State& run, BenchImage (*make)(), const char* name)
 void RegisterCliBenchmarks()
 {
     benchmark::RegisterBenchmark("cli_info_json_1m", CliInfoJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("cli_set_1m", CliSet)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("cli_diff_1m", CliDiff, ATurnLater, "a-turn-later-1m.sav")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -78,7 +78,7 @@ void Store(benchmark::State& run)
     state.SaveBuf = RealisticImage();
     const std::string path = WriteBenchFile("store.sav", state.SaveBuf);
     for (auto _ : run)
-        StoreImage(state, path);
+        StoreImage(state, path, disk::StatusOf(path));
 }
 
 // Truncate, write and fsync in place: what the disk allows, without any safety.

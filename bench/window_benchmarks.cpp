@@ -1,4 +1,5 @@
-// The window's whole Load, offscreen, against the model's load of the same file.
+// The window's whole Load, offscreen, and its reload of the file it follows, against the
+// model's load of the same file.
 #include "bench_images.h"
 #include "dialogs.h"
 #include "save_game.h"
@@ -8,6 +9,10 @@
 
 #include <QApplication>
 #include <QPushButton>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include <sys/resource.h>
 
@@ -44,6 +49,34 @@ void WindowLoad(benchmark::State& run, BenchImage (*make)(), const char* name)
         LoadInWindow(window);
 }
 
+// The window following its file: the game's next save (the million cities in turn 1, and back
+// in turn 0) renamed over it, seen by the watcher, read by the stable read, loaded and shown.
+// The settle time is no part of it: the clock says the file is long quiet.
+void WindowReload(benchmark::State& run)
+{
+    BenchImage turns[2] = {SoundHeaderThenTagsImage(), SoundHeaderThenTagsImage()};
+    turns[1][822] = 1;
+    const std::string path = WriteBenchFile("reload-1m.sav", turns[0]);
+    const std::string next = BenchFolder() + "/reload-1m.next";
+    EditorState state;
+    state.Settle.now = [] { return std::chrono::system_clock::now() + std::chrono::hours(1); };
+    FixedFile dialogs(QString::fromStdString(path));
+    TfrmMain window(state, dialogs);
+    window.show();
+    LoadInWindow(window);
+    std::int32_t turn = 0;
+    for (auto _ : run) {
+        run.PauseTiming();
+        turn = 1 - turn;
+        std::ofstream(next, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(turns[turn].data()), static_cast<std::streamsize>(turns[turn].size()));
+        std::filesystem::rename(next, path);
+        run.ResumeTiming();
+        while (state.LoadedTurn != turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 void ModelLoad(benchmark::State& run, BenchImage (*make)(), const char* name)
 {
     const std::string path = WriteBenchFile(name, make());
@@ -68,6 +101,7 @@ void RegisterWindowBenchmarks()
     benchmark::RegisterBenchmark("window_load_1m", WindowLoad, SoundHeaderThenTagsImage, "cities-1m.sav")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("window_reload_1m", WindowReload)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("model_load_1m", ModelLoad, SoundHeaderThenTagsImage, "cities-1m.sav")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

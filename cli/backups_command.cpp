@@ -2,13 +2,14 @@
 
 #include "calendar.h"
 #include "disk.h"
+#include "failure.h"
 #include "file_error.h"
+#include "json_text.h"
 #include "protect.h"
 #include "restore.h"
 #include "save_game.h"
 #include "save_listing.h"
-
-#include <nlohmann/json.hpp>
+#include "shown_text.h"
 
 #include <cstdint>
 #include <iomanip>
@@ -34,7 +35,7 @@ std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& 
         info.size = ListedSizeOf(*path);
         try {
             EditorState state;
-            LoadSaveGame(state, *path, Access::ReadOnly);
+            ForFile(*path, [&] { LoadSaveGame(state, *path, Access::ReadOnly); });
             info.loads = true;
             info.turn = state.LoadedTurn;
             info.year = state.LoadedYear;
@@ -51,7 +52,10 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
 {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const BackupInfo& backup : backups) {
-        nlohmann::ordered_json entry{{"backup", backup.path}, {"name", backup.name}, {"time", backup.time}};
+        nlohmann::ordered_json entry;
+        PutPath(entry, "backup", backup.path);
+        PutPath(entry, "name", backup.name);
+        entry["time"] = backup.time;
         entry["size"] = backup.size ? nlohmann::ordered_json(*backup.size) : nlohmann::ordered_json();
         if (backup.loads) {
             entry["turn"] = backup.turn;
@@ -62,23 +66,26 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
         }
         list.push_back(std::move(entry));
     }
-    const nlohmann::ordered_json document{{"file", file}, {"folder", folder}, {"backups", std::move(list)}};
-    out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    nlohmann::ordered_json document;
+    PutPath(document, "file", file);
+    PutPath(document, "folder", folder);
+    document["backups"] = std::move(list);
+    out << JsonDocument(document);
 }
 
 void PrintText(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,
                std::ostream& out)
 {
     if (backups.empty()) {
-        out << "No backups of " << file << " in " << folder << '\n';
+        out << "No backups of " << ShownText(file) << " in " << ShownText(folder) << '\n';
         return;
     }
-    out << "Backups of " << file << " in " << folder << ", newest first:\n";
+    out << "Backups of " << ShownText(file) << " in " << ShownText(folder) << ", newest first:\n";
     out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
         << "  " << std::left << std::setw(11) << "date"
         << "backup\n";
     for (const BackupInfo& backup : backups) {
-        WriteListedRow(backup, backup.name, out);
+        WriteListedRow(backup, ShownText(backup.name), out);
         out << '\n';
     }
     out << std::right;
@@ -93,9 +100,14 @@ std::string BackupPath(const std::string& file, const std::string& backup, const
             throw FileError("There is no backup of this save in " + folder, file);
         return backups.back();
     }
-    if (!disk::PathOf(backup).has_parent_path())
-        return disk::TextOf(disk::PathOf(folder) / disk::PathOf(backup));
-    return backup;
+    const bool named = !disk::PathOf(backup).has_parent_path();
+    std::string path = named ? disk::TextOf(disk::PathOf(folder) / disk::PathOf(backup)) : backup;
+    if (disk::StatusOf(path).kind == disk::Kind::Missing)
+        throw FileError(std::string(named ? "There is no backup of that name in " + folder
+                                          : "There is no such backup") +
+                            "; o3save backups " + file + " lists the backups of the save",
+                        backup);
+    return path;
 }
 
 }  // namespace
@@ -126,10 +138,10 @@ void RunRestore(const std::string& file, const std::string& backup, std::ostream
     const std::string path = BackupPath(file, backup, folder);
     const SaveResult result = RestoreBackup(path, file, folder);
     if (result.outcome == SaveOutcome::NothingToWrite) {
-        out << "nothing written: " << file << " already holds " << path << '\n';
+        out << "nothing written: " << ShownText(file) << " already holds " << ShownText(path) << '\n';
         return;
     }
     if (!result.backup.empty())
-        out << "backup: " << result.backup << '\n';
-    out << "restored " << path << " as " << file << '\n';
+        out << "backup: " << ShownText(result.backup) << '\n';
+    out << "restored " << ShownText(path) << " as " << ShownText(file) << '\n';
 }

@@ -2,6 +2,7 @@
 
 #include "advances.h"
 #include "file_error.h"
+#include "shown_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,12 +34,20 @@ std::optional<long long> ParseDecimal(std::string_view text)
     return value;
 }
 
+// text without the spaces around it: "1, 2" is split at the comma into "1" and " 2".
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std::string& what)
 {
     std::vector<int> numbers;
-    for (const std::string& name : names) {
+    for (const std::string& given : names) {
+        const std::string name = Trimmed(given);
         if (SameIgnoringCase(name, "all")) {
             for (int number = 1; number <= kAdvanceCount; ++number)
                 numbers.push_back(number);
@@ -61,15 +70,6 @@ std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std
     return numbers;
 }
 
-CityField FieldByKey(std::string_view key)
-{
-    for (std::size_t i = 0; i < kCityFields.size(); ++i) {
-        if (kCityFields[i].key == key)
-            return static_cast<CityField>(i);
-    }
-    throw UsageError("there is no city field called \"" + std::string(key) + "\"");
-}
-
 std::int32_t ParseInt32(const std::string& text, const std::string& what)
 {
     const auto value = ParseDecimal(text);
@@ -89,28 +89,47 @@ int ParseInRange(const std::string& text, const std::string& what, int lowest, i
     return value;
 }
 
-std::size_t CityByIndexOrName(const EditorState& state, const std::string& city)
+std::string FieldOption(CityField field)
+{
+    std::string option = "--" + std::string(kCityFields[field].key);
+    std::replace(option.begin(), option.end(), '_', '-');
+    return option;
+}
+
+std::size_t FindCity(const EditorState& state, const std::string& city, CityNaming naming)
 {
     const std::size_t count = CityCount(state);
-    if (const auto index = ParseDecimal(city)) {
-        if (*index < 0 || static_cast<std::size_t>(*index) >= count)
-            throw FileError("There is no city " + city + ": the save has " + std::to_string(count) +
-                                " cities, numbered from 0",
-                            state.SavePath);
-        return static_cast<std::size_t>(*index);
+    const std::optional<long long> index = naming == CityNaming::Name ? std::nullopt : ParseDecimal(city);
+    const bool isIndex = index && *index >= 0 && static_cast<std::size_t>(*index) < count;
+    std::vector<std::size_t> named;
+    if (naming != CityNaming::Index) {
+        const std::optional<std::string> name = Utf8ToLatin1(city);
+        for (std::size_t k = 0; name && k < count; ++k) {
+            if (CityName(state, k) == *name)
+                named.push_back(k);
+        }
     }
-    const std::optional<std::string> name = Utf8ToLatin1(city);
-    std::vector<std::size_t> matches;
-    for (std::size_t k = 0; name && k < count; ++k) {
-        if (CityName(state, k) == *name)
-            matches.push_back(k);
-    }
-    if (matches.empty())
-        throw FileError("No city is called \"" + city + "\"", state.SavePath);
-    if (matches.size() > 1)
-        throw FileError(std::to_string(matches.size()) + " cities are called \"" + city + "\"; name one by its index",
+    if (isIndex && !named.empty()) {
+        const auto k = static_cast<std::size_t>(*index);
+        throw FileError("--city " + city + " is both city " + city + " \"" + ShownName(CityName(state, k)) +
+                            "\" and the name of city " + std::to_string(named.front()) +
+                            (named.size() > 1 ? " and " + std::to_string(named.size() - 1) + " more" : "") +
+                            ": give --city-index " + city + " or --city-name " + city,
                         state.SavePath);
-    return matches.front();
+    }
+    if (isIndex)
+        return static_cast<std::size_t>(*index);
+    if (named.size() == 1)
+        return named.front();
+    if (named.size() > 1)
+        throw FileError(std::to_string(named.size()) + " cities are called \"" + city +
+                            "\"; name one by its index with --city-index",
+                        state.SavePath);
+    if (index)
+        throw FileError("There is no city " + city + ": the save has " + std::to_string(count) +
+                            " cities, numbered from 0",
+                        state.SavePath);
+    throw FileError("No city is called \"" + city + "\"", state.SavePath);
 }
 
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
@@ -129,16 +148,4 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8)
         }
     }
     return latin1;
-}
-
-std::size_t CharacterCount(std::string_view utf8)
-{
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string PadRight(const std::string& utf8, std::size_t width)
-{
-    const std::size_t characters = CharacterCount(utf8);
-    return characters >= width ? utf8 : utf8 + std::string(width - characters, ' ');
 }

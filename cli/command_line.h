@@ -22,12 +22,13 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Advance numbers named by "7", "Masonry" (any case) or "all", in the order given.
-// Throws UsageError naming what (the option) for a name that is no advance.
+// Advance numbers named by "7", "Masonry" (any case) or "all", in the order given; spaces
+// around a name do not count. Throws UsageError naming what (the option) for a name that is no
+// advance.
 std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std::string& what);
 
-// The field called key ("food_total"). Throws UsageError for any other key.
-CityField FieldByKey(std::string_view key);
+// The option that sets field: "--food-total".
+std::string FieldOption(CityField field);
 
 // A 32-bit value written in plain decimal: an optional sign and digits, leading zeros meaning
 // nothing. Throws UsageError naming what for anything else ("0x10", "+-5", " 5").
@@ -36,13 +37,14 @@ std::int32_t ParseInt32(const std::string& text, const std::string& what);
 // The same, and lowest .. highest.
 int ParseInRange(const std::string& text, const std::string& what, int lowest, int highest);
 
-// The city named by its index in the list or by its exact name, when that name is unique.
-// Throws FileError naming the loaded file when there is no such city or the name is shared.
-std::size_t CityByIndexOrName(const EditorState& state, const std::string& city);
+// How a city is named on the command line: --city takes an index or a name, and refuses a
+// value that is both; --city-index and --city-name take only the one.
+enum class CityNaming { IndexOrName, Index, Name };
 
-// Characters in utf8, and utf8 followed by spaces up to width characters, for columns of text.
-std::size_t CharacterCount(std::string_view utf8);
-std::string PadRight(const std::string& utf8, std::size_t width);
+// The city named by city: its index in the list, or its exact name when no other city has it.
+// Throws FileError naming the loaded file when there is no such city, when the name is shared,
+// or when city is a valid index and a city's name at once (naming both).
+std::size_t FindCity(const EditorState& state, const std::string& city, CityNaming naming);
 
 // A name typed in UTF-8 as the game stores it, one byte a character; nothing for text with a
 // character beyond U+00FF.

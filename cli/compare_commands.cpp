@@ -1,11 +1,12 @@
 #include "compare_commands.h"
 
 #include "advances.h"
+#include "command_line.h"
 #include "diff_command.h"
+#include "failure.h"
 #include "file_error.h"
 #include "history_command.h"
 
-#include <iostream>
 #include <string>
 
 CompareCommands::CompareCommands(CLI::App& app)
@@ -34,8 +35,12 @@ std::optional<int> CompareCommands::run(std::ostream& out) const
         return RunDiff({a_, b_, diffJson_, allPlayers_}, out);
     } catch (const FileError& error) {
         // Status 1 means "different" here, so a save that cannot be read is trouble, 2.
-        out.flush();
-        std::cerr << "o3save: " << (error.path().empty() ? "" : error.path() + ": ") << error.what() << '\n';
+        ReportFailure(error, out);
         return kDiffTrouble;
     }
+}
+
+int CompareCommands::troubleStatus() const
+{
+    return *diff_ ? kDiffTrouble : kExitFileFailed;
 }

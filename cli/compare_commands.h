@@ -19,6 +19,10 @@ public:
     // history lets FileError through.
     std::optional<int> run(std::ostream& out) const;
 
+    // After app parsed the command line: the exit status of a failure that befalls the chosen
+    // command as a whole (standard output lost, memory short): diff's 2, else 1.
+    int troubleStatus() const;
+
 private:
     CLI::App* diff_;
     CLI::App* history_;

@@ -2,17 +2,20 @@
 
 #include "advances.h"
 #include "calendar.h"
-#include "city_name_text.h"
 #include "command_line.h"
+#include "failure.h"
+#include "json_text.h"
 #include "save_diff.h"
 #include "save_game.h"
-
-#include <nlohmann/json.hpp>
+#include "save_image.h"
+#include "shown_text.h"
+#include "text_width.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iomanip>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -20,11 +23,6 @@ namespace {
 constexpr std::size_t kWhatWidth = 40;
 
 constexpr std::uint32_t kAllPlayers = 0xFFFFFFFFu;
-
-std::string JsonText(const std::string& text)
-{
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string CityFieldKey(CityField field)
 {
@@ -41,7 +39,39 @@ struct Compared {
     {
         return allPlayers || difference.kind != DifferenceKind::Advance || difference.player == kDefaultPlayer;
     }
+
+    // Where the change lies in A; nothing for a city only in B.
+    static std::optional<std::int64_t> offsetInA(const SaveDifference& d)
+    {
+        if (d.kind == DifferenceKind::CityOnlyInB)
+            return std::nullopt;
+        return d.offset;
+    }
+
+    // Where the change lies in B: a matched city's field, name or tag where that city is in B,
+    // an advance's word where B's table is; nothing for a city only in A.
+    std::optional<std::int64_t> offsetInB(const SaveDifference& d) const
+    {
+        switch (d.kind) {
+        case DifferenceKind::CityOnlyInA:
+            return std::nullopt;
+        case DifferenceKind::Advance:
+            return AdvancePosition(b, d.advance);
+        case DifferenceKind::CityField:
+        case DifferenceKind::CityMoved:
+        case DifferenceKind::CityRenamed:
+            return d.offset + (std::int64_t{b.CityPos[d.cityInB]} - a.CityPos[d.city]);
+        default:
+            return d.offset;
+        }
+    }
 };
+
+// The length N of the list in front of the advance table, which places the table.
+std::int32_t AdvanceListLength(const EditorState& state)
+{
+    return ReadInt32(state, kAdvanceCountOffset);
+}
 
 class DiffWriter {
 public:
@@ -55,7 +85,10 @@ public:
 class TextWriter : public DiffWriter {
 public:
     TextWriter(const Compared& compared, std::ostream& out)
-        : out_(out), namesA_(compared.a, CityNameForms::Form::Text), namesB_(compared.b, CityNameForms::Form::Text)
+        : compared_(compared),
+          out_(out),
+          namesA_(compared.a, CityNameForms::Form::Text),
+          namesB_(compared.b, CityNameForms::Form::Text)
     {
         describe('A', compared.a);
         describe('B', compared.b);
@@ -69,8 +102,8 @@ public:
     void change(const SaveDifference& d) override
     {
         if (changes_++ == 0)
-            out_ << PadRight("what", kWhatWidth) << std::setw(10) << "offset" << std::setw(13) << "old" << std::setw(13)
-                 << "new" << '\n';
+            out_ << PadRight("what", kWhatWidth) << std::setw(10) << "offset" << std::setw(10) << "offset B"
+                 << std::setw(13) << "old" << std::setw(13) << "new" << '\n';
         switch (d.kind) {
         case DifferenceKind::Turn:
             row("turn", d, std::to_string(d.before), std::to_string(d.after));
@@ -79,7 +112,9 @@ public:
             row("year", d, std::to_string(d.before), std::to_string(d.after));
             break;
         case DifferenceKind::AdvanceTable:
-            row("advance table", d, std::to_string(d.before), std::to_string(d.after));
+            row("advance list length (table " + std::to_string(AdvancePosition(compared_.a, 1)) + " -> " +
+                    std::to_string(AdvancePosition(compared_.b, 1)) + ")",
+                d, std::to_string(AdvanceListLength(compared_.a)), std::to_string(AdvanceListLength(compared_.b)));
             break;
         case DifferenceKind::Advance:
             row("advance " + std::to_string(d.advance) + " \"" +
@@ -139,8 +174,8 @@ public:
 private:
     void describe(char label, const EditorState& state)
     {
-        out_ << label << "  " << state.SavePath << ": " << SaveSize(state) << " bytes, turn " << state.LoadedTurn
-             << ", " << FormatDate(state.LoadedYear) << '\n';
+        out_ << label << "  " << ShownText(state.SavePath) << ": " << SaveSize(state) << " bytes, turn "
+             << state.LoadedTurn << ", " << FormatDate(state.LoadedYear) << '\n';
     }
 
     static std::string name(CityNameForms& names, std::size_t k)
@@ -150,14 +185,20 @@ private:
         return shown + '"';
     }
 
+    static std::string offsetText(const std::optional<std::int64_t>& offset)
+    {
+        return offset ? std::to_string(*offset) : "-";
+    }
+
     std::string city(const SaveDifference& d) { return "city " + std::to_string(d.city) + ' ' + name(namesA_, d.city); }
 
     void row(const std::string& what, const SaveDifference& d, const std::string& before, const std::string& after)
     {
-        out_ << PadRight(what, kWhatWidth) << std::setw(10) << d.offset << std::setw(13) << before << std::setw(13)
-             << after << '\n';
+        out_ << PadRight(what, kWhatWidth) << PadLeft(offsetText(Compared::offsetInA(d)), 10)
+             << PadLeft(offsetText(compared_.offsetInB(d)), 10) << PadLeft(before, 13) << PadLeft(after, 13) << '\n';
     }
 
+    const Compared& compared_;
     std::ostream& out_;
     CityNameForms namesA_;
     CityNameForms namesB_;
@@ -167,11 +208,15 @@ private:
 };
 
 // {"a": {...}, "b": {...}, ..., "changes": [...], "unknown": [...], "same": false}, one change
-// or range a line.
+// or range a line. A change has "offset" where it lies in A and "offset_b" where it lies in B,
+// each where the change is in that save; "index" and "index_b" likewise for a city.
 class JsonWriter : public DiffWriter {
 public:
     JsonWriter(const Compared& compared, std::ostream& out)
-        : out_(out), namesA_(compared.a, CityNameForms::Form::Json), namesB_(compared.b, CityNameForms::Form::Json)
+        : compared_(compared),
+          out_(out),
+          namesA_(compared.a, CityNameForms::Form::Json),
+          namesB_(compared.b, CityNameForms::Form::Json)
     {
         out_ << "{\n  \"a\": " << describe(compared.a) << ",\n  \"b\": " << describe(compared.b) << ",\n"
              << "  \"all_players\": " << (compared.allPlayers ? "true" : "false") << ",\n"
@@ -185,47 +230,50 @@ public:
         line_.assign(changes_++ == 0 ? "\n    {\"what\": \"" : ",\n    {\"what\": \"");
         switch (d.kind) {
         case DifferenceKind::Turn:
-            numbers("turn", d);
+            numbers("turn", d, d.before, d.after);
             break;
         case DifferenceKind::Year:
-            numbers("year", d);
+            numbers("year", d, d.before, d.after);
             break;
         case DifferenceKind::AdvanceTable:
-            numbers("advance_table", d);
+            numbers("advance_table", d, AdvanceListLength(compared_.a), AdvanceListLength(compared_.b));
+            line_ += ", \"table_offset\": " + std::to_string(AdvancePosition(compared_.a, 1)) +
+                     ", \"table_offset_b\": " + std::to_string(AdvancePosition(compared_.b, 1));
             break;
         case DifferenceKind::Advance:
-            line_ += "advance\", \"offset\": " + std::to_string(d.offset) +
-                     ", \"old\": " + (d.before ? "true" : "false") + ", \"new\": " + (d.after ? "true" : "false") +
-                     ", \"number\": " + std::to_string(d.advance) +
+            start("advance", d);
+            line_ += std::string(", \"old\": ") + (d.before ? "true" : "false") +
+                     ", \"new\": " + (d.after ? "true" : "false") + ", \"number\": " + std::to_string(d.advance) +
                      ", \"name\": " + JsonText(std::string(kAdvanceNames[static_cast<std::size_t>(d.advance - 1)])) +
                      ", \"player\": " + std::to_string(d.player);
             break;
         case DifferenceKind::CityField:
-            numbers("city_field", d);
+            numbers("city_field", d, d.before, d.after);
             city(d);
             line_ += ", \"field\": \"" + CityFieldKey(d.field) + '"';
             break;
         case DifferenceKind::CityMoved:
-            numbers("city_moved", d);
+            numbers("city_moved", d, d.before, d.after);
             city(d);
             break;
         case DifferenceKind::CityRenamed:
-            line_ += "city_renamed\", \"offset\": " + std::to_string(d.offset) + ", \"old\": ";
+            start("city_renamed", d);
+            line_ += ", \"old\": ";
             namesA_.append(line_, d.city);
             line_ += ", \"new\": ";
             namesB_.append(line_, d.cityInB);
             city(d);
             break;
         case DifferenceKind::CityOnlyInA:
-        case DifferenceKind::CityOnlyInB: {
-            const bool inA = d.kind == DifferenceKind::CityOnlyInA;
-            line_ += inA ? "city_only_in_a" : "city_only_in_b";
-            line_ += "\", \"offset\": " + std::to_string(d.offset) + ", \"old\": " + (inA ? "true" : "false") +
-                     ", \"new\": " + (inA ? "false" : "true") + ", \"index\": " + std::to_string(d.city) +
-                     ", \"name\": ";
-            (inA ? namesA_ : namesB_).append(line_, d.city);
+            start("city_only_in_a", d);
+            line_ += ", \"old\": true, \"new\": false, \"index\": " + std::to_string(d.city) + ", \"name\": ";
+            namesA_.append(line_, d.city);
             break;
-        }
+        case DifferenceKind::CityOnlyInB:
+            start("city_only_in_b", d);
+            line_ += ", \"old\": false, \"new\": true, \"index_b\": " + std::to_string(d.city) + ", \"name\": ";
+            namesB_.append(line_, d.city);
+            break;
         }
         line_ += '}';
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
@@ -253,16 +301,26 @@ private:
     // The fields of info --json that say which save it is and where it stands.
     static std::string describe(const EditorState& state)
     {
-        return "{\"file\": " + JsonText(state.SavePath) + ", \"size\": " + std::to_string(SaveSize(state)) +
+        return '{' + PathMembers("file", state.SavePath) + ", \"size\": " + std::to_string(SaveSize(state)) +
                ", \"turn\": " + std::to_string(state.LoadedTurn) + ", \"year\": " + std::to_string(state.LoadedYear) +
                ", \"date\": " + JsonText(FormatDate(state.LoadedYear)) + '}';
     }
 
-    void numbers(const char* what, const SaveDifference& d)
+    // The name of the change and where it lies in each save.
+    void start(const char* what, const SaveDifference& d)
     {
         line_ += what;
-        line_ += "\", \"offset\": " + std::to_string(d.offset) + ", \"old\": " + std::to_string(d.before) +
-                 ", \"new\": " + std::to_string(d.after);
+        line_ += '"';
+        if (const auto offset = Compared::offsetInA(d))
+            line_ += ", \"offset\": " + std::to_string(*offset);
+        if (const auto offset = compared_.offsetInB(d))
+            line_ += ", \"offset_b\": " + std::to_string(*offset);
+    }
+
+    void numbers(const char* what, const SaveDifference& d, std::int64_t before, std::int64_t after)
+    {
+        start(what, d);
+        line_ += ", \"old\": " + std::to_string(before) + ", \"new\": " + std::to_string(after);
     }
 
     // A matched city: its index in each save and its name in A.
@@ -273,6 +331,7 @@ private:
         namesA_.append(line_, d.city);
     }
 
+    const Compared& compared_;
     std::ostream& out_;
     CityNameForms namesA_;
     CityNameForms namesB_;
@@ -286,9 +345,9 @@ private:
 int RunDiff(const DiffRequest& request, std::ostream& out)
 {
     EditorState a;
-    LoadSaveGame(a, request.a, Access::ReadOnly);
+    ForFile(request.a, [&] { LoadSaveGame(a, request.a, Access::ReadOnly); });
     EditorState b;
-    LoadSaveGame(b, request.b, Access::ReadOnly);
+    ForFile(request.b, [&] { LoadSaveGame(b, request.b, Access::ReadOnly); });
     return WriteDiff(a, b, request, out);
 }
 

@@ -20,7 +20,7 @@ struct DiffRequest {
 };
 
 // Loads both saves and prints their differences to out. Returns kDiffSame or kDiffDiffer;
-// throws FileError naming the save that cannot be read.
+// throws FileError naming the save that cannot be read, or that there is not memory enough for.
 int RunDiff(const DiffRequest& request, std::ostream& out);
 
 // The same for two saves already loaded; request's files are not read.

@@ -5,13 +5,14 @@
 #include "calendar.h"
 #include "command_line.h"
 #include "disk.h"
+#include "failure.h"
 #include "file_error.h"
+#include "json_text.h"
 #include "protect.h"
 #include "save_diff.h"
 #include "save_game.h"
 #include "save_listing.h"
-
-#include <nlohmann/json.hpp>
+#include "shown_text.h"
 
 #include <chrono>
 #include <iomanip>
@@ -88,7 +89,7 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
         std::optional<EditorState> current;
         try {
             current.emplace();
-            LoadSaveGame(*current, entry.path, Access::ReadOnly);
+            ForFile(entry.path, [&] { LoadSaveGame(*current, entry.path, Access::ReadOnly); });
             entry.loads = true;
             entry.size = static_cast<std::uintmax_t>(SaveSize(*current));
             entry.turn = current->LoadedTurn;
@@ -127,14 +128,14 @@ std::string StepText(const StepSummary& step)
 
 void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
-    out << "History of " << file << " (backups in " << folder << "), oldest first:\n";
+    out << "History of " << ShownText(file) << " (backups in " << ShownText(folder) << "), oldest first:\n";
     out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
         << "  " << std::left << std::setw(11) << "date"
         << "file\n";
     for (const Entry& entry : entries) {
         if (entry.step)
             out << "    " << StepText(*entry.step) << '\n';
-        WriteListedRow(entry, entry.path, out);
+        WriteListedRow(entry, ShownText(entry.path), out);
         out << '\n';
     }
 }
@@ -144,7 +145,8 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
     using Json = nlohmann::ordered_json;
     Json list = Json::array();
     for (const Entry& entry : entries) {
-        Json item{{"path", entry.path}};
+        Json item;
+        PutPath(item, "path", entry.path);
         item["time"] = entry.time.empty() ? Json() : Json(entry.time);
         item["size"] = entry.size ? Json(*entry.size) : Json();
         if (entry.loads) {
@@ -166,8 +168,12 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
         }
         list.push_back(std::move(item));
     }
-    const Json document{{"file", file}, {"folder", folder}, {"player", kDefaultPlayer}, {"entries", std::move(list)}};
-    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    Json document;
+    PutPath(document, "file", file);
+    PutPath(document, "folder", folder);
+    document["player"] = kDefaultPlayer;
+    document["entries"] = std::move(list);
+    out << JsonDocument(document);
 }
 
 }  // namespace

@@ -10,5 +10,6 @@
 // the turn, player 1's advances gained and lost, the cities changed and the unknown bytes
 // changed; as text or as one JSON document. Holds two saves in memory at a time. Returns
 // kExitOk, or kExitFileFailed when the save itself does not load (the listing says why).
-// Throws FileError when there is no backup folder.
+// A backup folder that is not there holds no backups; throws FileError naming the folder when
+// it cannot be read.
 int ListHistory(const std::string& file, bool json, std::ostream& out);

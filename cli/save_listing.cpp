@@ -3,6 +3,7 @@
 #include "calendar.h"
 #include "disk.h"
 #include "file_error.h"
+#include "shown_text.h"
 
 #include <iomanip>
 
@@ -28,6 +29,6 @@ void WriteListedRow(const ListedSave& save, const std::string& label, std::ostre
         << (save.loads ? std::to_string(save.turn) : "-") << "  " << std::left << std::setw(11)
         << (save.loads ? FormatDate(save.year) : "-") << label;
     if (!save.loads)
-        out << "  (does not load: " << save.error << ")";
+        out << "  (does not load: " << ShownText(save.error) << ")";
     out << std::right;
 }

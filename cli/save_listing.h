@@ -19,5 +19,6 @@ struct ListedSave {
 // The size of the file at path; none when it is not a file or cannot be looked at.
 std::optional<std::uintmax_t> ListedSizeOf(const std::string& path);
 
-// Time, size, turn and date in columns, then label and why the save does not load; no line end.
+// Time, size, turn and date in columns, then label (shown as it is) and why the save does not
+// load; no line end.
 void WriteListedRow(const ListedSave& save, const std::string& label, std::ostream& out);

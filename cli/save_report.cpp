@@ -2,11 +2,10 @@
 
 #include "advances.h"
 #include "cities.h"
-#include "city_name_text.h"
-#include "command_line.h"
+#include "json_text.h"
 #include "save_summary.h"
-
-#include <nlohmann/json.hpp>
+#include "shown_text.h"
+#include "text_width.h"
 
 #include <algorithm>
 #include <array>
@@ -50,32 +49,6 @@ void AppendRight(std::string& out, std::int64_t value, std::size_t width)
 std::size_t FieldColumnWidth(const CityFieldInfo& field)
 {
     return std::max<std::size_t>(field.key.size(), 11) + 2;
-}
-
-// A JSON string for text that should be UTF-8: bytes that are not become U+FFFD.
-std::string JsonText(const std::string& text)
-{
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Every byte but letters, digits and -._~/ as %XX: the path exactly, whatever its encoding.
-std::string PercentEncoded(const std::string& path)
-{
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(c) != std::string_view::npos;
-        if (plain) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHexDigits[byte >> 4];
-            encoded += kHexDigits[byte & 0xF];
-        }
-    }
-    return encoded;
 }
 
 // ", \"culture\": " and the others, made once for a million cities.
@@ -123,7 +96,7 @@ public:
 
     void head(const SaveSummary& save, std::ostream& out) override
     {
-        out << save.file << '\n'
+        out << ShownText(save.file) << '\n'
             << "  size      " << save.size << " bytes\n"
             << "  turn      " << save.turn << '\n'
             << "  year      " << save.year << " (" << save.date << ")\n";
@@ -147,7 +120,7 @@ public:
         line += "  ";
         const std::size_t nameStart = line.size();
         names_.append(line, city.index);
-        const std::size_t shownWidth = CharacterCount(std::string_view(line).substr(nameStart));
+        const std::size_t shownWidth = DisplayWidth(std::string_view(line).substr(nameStart));
         if (shownWidth < nameWidth_)
             line.append(nameWidth_ - shownWidth, ' ');
         if (city.values) {
@@ -167,7 +140,7 @@ private:
     {
         nameWidth_ = 4;
         for (std::size_t k = 0; k < save.cities && nameWidth_ < kNameColumnMax; ++k)
-            nameWidth_ = std::max(nameWidth_, CharacterCount(ShownName(CityName(state_, k))));
+            nameWidth_ = std::max(nameWidth_, DisplayWidth(ShownName(CityName(state_, k))));
         nameWidth_ = std::min(nameWidth_, kNameColumnMax);
 
         out << "    " << std::setw(6) << "#" << std::setw(10) << "offset"
@@ -260,6 +233,11 @@ void WriteSaveReportJson(const EditorState& state, int player, std::string_view 
 {
     JsonForm form(state, indent);
     WriteReport(state, player, form, out);
+}
+
+void WriteFailureJson(const std::string& file, const std::string& reason, std::ostream& out)
+{
+    out << '{' << PathMembers("file", file) << ", \"error\": " << JsonText(reason) << '}';
 }
 
 std::string AdvanceListText()

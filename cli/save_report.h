@@ -14,5 +14,8 @@ void WriteSaveReportText(const EditorState& state, int player, std::ostream& out
 // One JSON object; indent goes before each of its lines but the first (for an object in an array).
 void WriteSaveReportJson(const EditorState& state, int player, std::string_view indent, std::ostream& out);
 
+// In place of a report, one line: {"file": ..., "file_bytes": ..., "error": reason}.
+void WriteFailureJson(const std::string& file, const std::string& reason, std::ostream& out);
+
 // The 82 advances with their numbers and ages, one a line.
 std::string AdvanceListText();

@@ -2,12 +2,14 @@
 
 #include "advances.h"
 #include "calendar.h"
-#include "city_name_text.h"
 #include "command_line.h"
+#include "failure.h"
 #include "file_error.h"
 #include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
+#include "shown_text.h"
+#include "text_width.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,12 +33,12 @@ std::string Hex(std::int32_t word)
 
 void EditCities(EditorState& state, const std::vector<CityEdit>& edits)
 {
-    for (const CityEdit& edit : edits) {
-        const std::size_t k = CityByIndexOrName(state, edit.city);
-        CityValues values = CityValuesOf(state, k);
-        for (const auto& [field, value] : edit.values)
+    const std::vector<std::size_t> cities = CitiesOf(state, edits);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        CityValues values = CityValuesOf(state, cities[i]);
+        for (const auto& [field, value] : edits[i].values)
             values[field] = value;
-        ApplyCityValues(state, k, values);
+        ApplyCityValues(state, cities[i], values);
     }
 }
 
@@ -95,7 +97,7 @@ void PrintChanges(const std::vector<Change>& changes, std::ostream& out)
     }
     std::size_t width = 4;
     for (const Change& change : changes)
-        width = std::max(width, CharacterCount(change.what));
+        width = std::max(width, DisplayWidth(change.what));
     out << PadRight("what", width) << std::setw(10) << "offset" << std::setw(13) << "old" << std::setw(13) << "new"
         << '\n';
     for (const Change& change : changes)
@@ -103,11 +105,10 @@ void PrintChanges(const std::vector<Change>& changes, std::ostream& out)
             << std::setw(13) << change.after << '\n';
 }
 
-}  // namespace
-
-void RunSet(const SetRequest& request, std::ostream& out)
+void Set(const SetRequest& request, std::ostream& out)
 {
     EditorState state;
+    state.Settle = request.settle;
     SelectPlayer(state, request.player);
     const bool writesTheFile = !request.dryRun && (request.output.empty() || SameFile(request.output, request.file));
     LoadSaveGame(state, request.file, writesTheFile ? Access::ReadWrite : Access::ReadOnly);
@@ -138,7 +139,30 @@ void RunSet(const SetRequest& request, std::ostream& out)
         return;
     case SaveOutcome::Written:
         if (!result.backup.empty())
-            out << "backup: " << result.backup << '\n';
-        out << "wrote " << state.SavePath << '\n';
+            out << "backup: " << ShownText(result.backup) << '\n';
+        out << "wrote " << ShownText(state.SavePath) << '\n';
     }
+}
+
+}  // namespace
+
+std::vector<std::size_t> CitiesOf(const EditorState& state, const std::vector<CityEdit>& edits)
+{
+    std::vector<std::size_t> cities;
+    std::vector<std::pair<std::size_t, CityField>> given;
+    for (const CityEdit& edit : edits) {
+        cities.push_back(FindCity(state, edit.city, edit.naming));
+        for (const auto& [field, value] : edit.values)
+            given.emplace_back(cities.back(), field);
+    }
+    std::sort(given.begin(), given.end());
+    if (const auto twice = std::adjacent_find(given.begin(), given.end()); twice != given.end())
+        throw UsageError(FieldOption(twice->second) + " is given twice for city " + std::to_string(twice->first) +
+                         " \"" + ShownName(CityName(state, twice->first)) + "\"");
+    return cities;
+}
+
+void RunSet(const SetRequest& request, std::ostream& out)
+{
+    ForFile(request.file, [&] { Set(request, out); });
 }

@@ -3,6 +3,9 @@
 
 #include "advances.h"
 #include "cities.h"
+#include "command_line.h"
+#include "editor_state.h"
+#include "settle_policy.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,9 +15,14 @@
 #include <vector>
 
 struct CityEdit {
-    std::string city;  // index or unique name
+    std::string city;  // as given: an index or a unique name
     std::vector<std::pair<CityField, std::int32_t>> values;
+    CityNaming naming = CityNaming::IndexOrName;
 };
+
+// The city each edit names, in order, as FindCity finds it. Throws FileError as FindCity does,
+// and UsageError where a field is given twice for one city.
+std::vector<std::size_t> CitiesOf(const EditorState& state, const std::vector<CityEdit>& edits);
 
 struct SetRequest {
     std::string file;
@@ -27,11 +35,13 @@ struct SetRequest {
     bool dryRun = false;
     std::string output;  // another file to write; empty: the file itself
     bool backup = true;
+    SettlePolicy settle = DefaultSettlePolicy();  // when a read of a save may be trusted
 };
 
 // Loads the save, applies the request, prints each change (what, offset, old and new value) to
 // out and, unless it is a dry run, writes the save as the window's Save does: after a backup,
 // and only if the file did not change on disk since it was read. Throws FileError naming the
-// file when it cannot read, edit or write it; nothing is written then. Nothing is written either
-// when out fails to take the list of changes.
+// file when it cannot read, edit or write it, or when memory runs short, FileBeingWritten when
+// another program keeps writing it; nothing is written then. Nothing is written either when out
+// fails to take the list of changes.
 void RunSet(const SetRequest& request, std::ostream& out);

@@ -1,6 +1,6 @@
 // o3save's standard output: a stream buffer over the process's standard output that remembers
-// the first write that failed, so that a full disk or a closed stdout ends o3save with a message instead of
-// losing the output without a word.
+// the first write that failed, so that a full disk, a closed stdout or a pipe nobody reads any
+// more ends o3save with a message instead of losing the output without a word.
 #pragma once
 
 #include <array>

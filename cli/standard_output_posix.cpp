@@ -18,7 +18,11 @@ StandardOutput::StandardOutput()
 
 std::string StandardOutput::failureText() const
 {
-    return failure_ == EBADF ? "not open for writing" : ErrorText(failure_);
+    if (failure_ == EBADF)
+        return "not open for writing";
+    if (failure_ == EPIPE)
+        return "the program reading it has closed it";
+    return ErrorText(failure_);
 }
 
 bool StandardOutput::writeOut(const char* data, std::size_t count)

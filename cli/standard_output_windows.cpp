@@ -13,7 +13,11 @@ StandardOutput::StandardOutput()
 
 std::string StandardOutput::failureText() const
 {
-    return failure_ == ERROR_INVALID_HANDLE ? "not open for writing" : ErrorText(failure_);
+    if (failure_ == ERROR_INVALID_HANDLE)
+        return "not open for writing";
+    if (failure_ == ERROR_NO_DATA || failure_ == ERROR_BROKEN_PIPE || failure_ == ERROR_PIPE_NOT_CONNECTED)
+        return "the program reading it has closed it";
+    return ErrorText(failure_);
 }
 
 bool StandardOutput::writeOut(const char* data, std::size_t count)

@@ -46,7 +46,7 @@ _o3save()
             case ${words[i]} in
                 info | set | advances | backups | restore | diff | history) command=${words[i]} ;;
             esac
-        elif [[ ${words[i]} != -* && ${words[i - 1]} != --@(turn|player|city|grant|withdraw|output|culture|food-*|production-*|commerce-total|corruption|happiness|research|income) ]]; then
+        elif [[ ${words[i]} != -* && ${words[i - 1]} != --@(turn|player|city|city-index|city-name|grant|withdraw|output|culture|food-*|production-*|commerce-total|corruption|happiness|research|income) ]]; then
             arguments+=1
         fi
     done
@@ -64,8 +64,9 @@ _o3save()
             _filedir
             return
             ;;
-        --turn | --city | --culture | --food-total | --production-total | --commerce-total | --food-use | \
-            --food-store | --production-waste | --production-eff | --corruption | --happiness | --research | --income)
+        --turn | --city | --city-index | --city-name | --culture | --food-total | --production-total | \
+            --commerce-total | --food-use | --food-store | --production-waste | --production-eff | --corruption | \
+            --happiness | --research | --income)
             return
             ;;
     esac
@@ -74,10 +75,10 @@ _o3save()
     case $command in
         "") options="--help --version" ;;
         info) options="--json --player --help" ;;
-        set) options="--turn --reset-date --grant --withdraw --player --city --culture --food-total
-                      --production-total --commerce-total --food-use --food-store --production-waste
-                      --production-eff --corruption --happiness --research --income --dry-run --output
-                      --no-backup --help" ;;
+        set) options="--turn --reset-date --grant --withdraw --player --city --city-index --city-name
+                      --culture --food-total --production-total --commerce-total --food-use --food-store
+                      --production-waste --production-eff --corruption --happiness --research --income
+                      --dry-run --output --no-backup --help" ;;
         backups | history) options="--json --help" ;;
         diff) options="--json --all-players --help" ;;
         *) options="--help" ;;

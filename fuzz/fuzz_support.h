@@ -1,6 +1,6 @@
-// What every fuzz target shares: a check that aborts with its reason, a save loaded from memory,
-// an output stream of bounded size, a scratch folder in memory, and whole files written and read
-// back.
+// What every fuzz target shares: a check that aborts with its reason, no settle time for the files
+// a target writes, a save loaded from memory, an output stream of bounded size, a scratch folder
+// in memory, and whole files written and read back.
 #pragma once
 
 #include "editor_state.h"
@@ -30,6 +30,14 @@ inline void Require(bool condition, const char* what)
 
 // The name of a save loaded from memory.
 inline const std::string kMemorySave = "memory.sav";
+
+// Makes every face read the files a target has just written at once, with no settle time (as
+// O3EDIT_SETTLE_MS=0 does), so that a target run by hand behaves as under script/fuzz.
+inline void SettleAtOnce()
+{
+    static const bool set = setenv("O3EDIT_SETTLE_MS", "0", 1) == 0;
+    Require(set, "no settle time");
+}
 
 // Loads size bytes at data as a save named kMemorySave, through every step of a file's Load but
 // the read; false, with state unchanged, where the model refuses them.

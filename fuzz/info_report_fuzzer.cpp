@@ -8,11 +8,11 @@
 // values, or why they cannot be read, as the bytes say.
 #include "advances.h"
 #include "cities.h"
-#include "city_name_text.h"
 #include "flat_json.h"
 #include "fuzz_support.h"
 #include "naive_save.h"
 #include "save_report.h"
+#include "shown_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -72,6 +72,7 @@ std::vector<std::size_t> EdgeCities(const EditorState& state)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    SettleAtOnce();
     const std::string input = ScratchFolder() + "/input.sav";
     const std::string output = ScratchFolder() + "/output.sav";
     WriteWhole(input, data, size);
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Mark(written, AdvancePosition(state, number), 4);
 
     const std::vector<FieldChange> changes = PendingChanges(state);
-    StoreImage(state, output);
+    StoreImage(state, output, disk::StatusOf(output));
     const ImageBytes stored = ReadWhole(output);
     Require(stored.size() == size, "the stored file has the input's length");
     Require(stored == state.SaveBuf, "the stored file is the image");

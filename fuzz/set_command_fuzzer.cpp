@@ -105,15 +105,15 @@ SetRequest MakeRequest(CommandBytes& bytes, const EditorState* loaded)
     return request;
 }
 
-// The edits of request made through the model, as RunSet makes them.
+// The edits of request made through the model, as RunSet makes them, on the cities it names.
 void Edit(EditorState& state, const SetRequest& request)
 {
-    for (const CityEdit& edit : request.cities) {
-        const std::size_t k = CityByIndexOrName(state, edit.city);
-        CityValues values = CityValuesOf(state, k);
-        for (const auto& [field, value] : edit.values)
+    const std::vector<std::size_t> cities = CitiesOf(state, request.cities);
+    for (std::size_t i = 0; i < cities.size(); ++i) {
+        CityValues values = CityValuesOf(state, cities[i]);
+        for (const auto& [field, value] : request.cities[i].values)
             values[field] = value;
-        ApplyCityValues(state, k, values);
+        ApplyCityValues(state, cities[i], values);
     }
     if (request.turn)
         SetTurn(state, *request.turn);
@@ -151,6 +151,7 @@ bool StartsWith(const std::string& text, const std::string& start)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    SettleAtOnce();
     // The command's bytes are read twice: once to learn how many there are, once with the save
     // loaded, so that a city may be named.
     CommandBytes counted(data, size);
@@ -180,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Edit(*reference, request);
         } catch (const FileError&) {
             reference.reset();
+        } catch (const UsageError&) {
+            reference.reset();  // a field given twice for one city
         }
     }
 

@@ -113,7 +113,9 @@ void LocateAdvances(EditorState& state)
 
 AdvanceFlags LoadAdvances(EditorState& state)
 {
-    CheckRange(state, AdvancePosition(state, 1), std::int64_t{4} * kAdvanceCount);
+    // The first word and the last, so that a refusal names the word that does not fit.
+    CheckRange(state, AdvancePosition(state, 1), 4);
+    CheckRange(state, AdvancePosition(state, kAdvanceCount), 4);
     for (int number = 1; number <= kAdvanceCount; ++number)
         state.AdvValue[static_cast<std::size_t>(number - 1)] = ReadInt32(state, AdvancePosition(state, number));
     return KnownAdvances(state);

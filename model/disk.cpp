@@ -12,4 +12,17 @@ void RefuseNonRegular(const Status& status, const std::string& path)
         throw FileError("This is a device or a pipe, not a save file", path);
 }
 
+bool SameStatus(const Status& a, const Status& b)
+{
+    return a.kind == b.kind && a.device == b.device && a.fileId == b.fileId && a.size == b.size &&
+           a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+}
+
+void RefuseChangedSince(const Status& now, const Status& expected, const std::string& path)
+{
+    if (!SameStatus(now, expected))
+        throw FileChangedMeanwhile("The file changed on disk just before it was to be replaced; nothing was written",
+                                   path);
+}
+
 }  // namespace disk

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace disk {
@@ -21,33 +23,65 @@ struct Status {
     Kind kind = Kind::Missing;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;  // nanoseconds since the epoch
-    std::uint32_t mode = 0;       // permission bits; on Windows 0444 for a read-only file, else 0666
+    std::int64_t changedNs = 0;   // when the file or its status last changed: POSIX ctime, Windows ChangeTime
+    std::uint64_t device = 0;     // device and file id tell which file this is, whatever its name
+    std::uint64_t fileId = 0;
+    std::uint32_t mode = 0;  // permission bits; on Windows 0444 for a read-only file, else 0666
 };
 
 // The status of path, following links: Missing where nothing is there; any other failure throws.
 Status StatusOf(const std::string& path);
 
+// Whether a and b are one version of one file: the same kind, file, size and times. Where the
+// times are whole seconds, two writes within one second look alike: see SameVersion.
+bool SameStatus(const Status& a, const Status& b);
+
 // Throws FileError unless status is that of a regular file.
 void RefuseNonRegular(const Status& status, const std::string& path);
 
+// Throws FileChangedMeanwhile naming path unless now is the version expected (SameStatus).
+void RefuseChangedSince(const Status& now, const Status& expected, const std::string& path);
+
 struct Contents {
     ImageBytes bytes;
-    Status status;  // of the file as it was read
+    Status status;        // of the file as it was read
+    bool steady = false;  // it did not change while it was read, and its path still names it
 };
 
-// Reads the regular file at path whole. forWriting refuses a file that may not be written.
-// checkSize sees the size of the opened file before a byte is read, and throws to refuse it.
+// Reads the regular file at path once, whole: the status of the open file before and after the
+// read, and the path's own afterwards, tell whether another program changed or replaced it
+// meanwhile (a file that ended early counts as changed). forWriting refuses a file that may not
+// be written. checkSize sees the size of the opened file before a byte is read, and throws to
+// refuse it.
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize);
+
+// The regular file at path, read whole when it is no longer than limit bytes, never through a
+// symbolic link; nothing where nothing is at path. Throws FileError for a link, a folder, a pipe
+// or a device (none of them read from), a longer file, or a file that cannot be read.
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
+
+// Writes bytes as a new file at path that only the user may read and write, synced. Throws
+// FileError where anything is at path already, a symbolic link included, or on any failure.
+void WritePrivateFile(const std::string& path, std::string_view bytes);
 
 // Replaces the file at path (the file a link points to) with bytes: written beside it, synced,
 // given the original's permissions and owner, then put in its place in one step. On any error
 // the original is unchanged and nothing is left behind. A folder that takes no new file throws
 // FolderRefusesNewFiles.
-void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes);
+//
+// expected is the file as the caller last read it (Missing: there was none). Right before the
+// new file takes its place, the file there is looked at once more; where it is no longer that
+// version, nothing is written and FileChangedMeanwhile is thrown. Returns the status of the new
+// file right after, or nothing where another program changed it already.
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   const Status& expected);
 
 // Writes bytes over the existing file at path in place, every write checked, the length made
-// theirs, synced. A failure once the writing began has damageNote added to its text.
-void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote);
+// theirs, synced, and returns the file's status afterwards. The opened file is first compared
+// with expected, as ReplaceWhole does. A failure once the writing began has damageNote added to
+// its text.
+Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+                    const Status& expected);
 
 // Writes bytes, synced and with permission bits mode, as a new file named nameFor(1), or nameFor(2)
 // where that exists, and so on up to nameFor(tries); never over an existing file. Returns the
@@ -59,7 +93,9 @@ std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode
 // already there, -1 where something else is, else the platform's error code.
 int MakeFolder(const std::string& path);
 
-// Names of the entries of folder; none where it cannot be read.
+// Names of the entries of folder; none where nothing is there yet. Throws FileError where it
+// cannot be read: naming the folder (no permission, say), or the part of its path in the way (a
+// file, a symbolic link to nothing).
 std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Removes the file at path, if it can.

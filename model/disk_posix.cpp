@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -45,11 +48,32 @@ private:
     int fd_;
 };
 
+std::int64_t Nanoseconds(const struct timespec& time)
+{
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 Status StatusFrom(const struct stat& info)
 {
     const Kind kind = S_ISREG(info.st_mode) ? Kind::File : S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
-    return {kind, info.st_size, std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+    return {kind,
+            info.st_size,
+            Nanoseconds(info.st_mtim),
+            Nanoseconds(info.st_ctim),
+            static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::uint32_t>(info.st_mode & 07777)};
+}
+
+// The status of what path names now, Missing where nothing is.
+Status StatusOrMissing(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return StatusFrom(info);
+    if (errno != ENOENT)
+        ThrowFileError(errno, path);
+    return {};
 }
 
 // Writes size bytes from data to fd, however many calls that takes. Returns 0 or the error code.
@@ -75,7 +99,8 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
         ThrowFileError(error, path);
 }
 
-void ReadAll(int fd, ImageBytes& image, const std::string& path)
+// Fills image from fd. Returns false where the file ended first: it was cut meanwhile.
+bool ReadAll(int fd, ImageBytes& image, const std::string& path)
 {
     std::size_t done = 0;
     while (done < image.size()) {
@@ -85,9 +110,10 @@ void ReadAll(int fd, ImageBytes& image, const std::string& path)
         if (count < 0)
             ThrowFileError(errno, path);
         if (count == 0)
-            throw FileError("The file became shorter while it was being read", path);
+            return false;
         done += static_cast<std::size_t>(count);
     }
+    return true;
 }
 
 // The file that a save through path replaces: a symbolic link is followed so that the link
@@ -146,8 +172,9 @@ public:
 
     int fd() const { return file_.get(); }
 
-    // Names the file if need be, closes it, renames it over target and syncs the folder.
-    void replace();
+    // Names the file if need be, closes it, runs check (which throws to stop) right before it
+    // renames the file over target, and syncs the folder.
+    void replace(const std::function<void()>& check);
 
     // Gives the file the name target instead, never replacing a file of that name: false, with
     // nothing changed, when one exists. Closes the file and syncs the folder on success.
@@ -210,7 +237,7 @@ int ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& 
     return EEXIST;
 }
 
-void ReplacementFile::replace()
+void ReplacementFile::replace(const std::function<void()>& check)
 {
     if (temporaryName_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
@@ -222,6 +249,7 @@ void ReplacementFile::replace()
     }
     if (const int error = file_.close())
         ThrowFileError(error, path_);
+    check();
     if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, path_);
     temporaryName_.clear();
@@ -264,16 +292,36 @@ void ReplacementFile::closeAndSyncFolder()
         ThrowFileError(errno, path_);
 }
 
+// Where opendir finds nothing at folder, or a part of its path that is no folder: throws
+// FileError naming the first part in the way, a file or a symbolic link to nothing; returns
+// where the path simply ends in what is not there yet.
+void RefuseWhatIsInTheWay(const std::string& folder)
+{
+    fs::path part;
+    for (const fs::path& element : fs::path(folder)) {
+        part /= element;
+        struct stat link {};
+        if (::lstat(part.c_str(), &link) != 0) {
+            if (errno == ENOENT)
+                return;
+            ThrowFileError(errno, part.string());
+        }
+        struct stat target = link;
+        if (S_ISLNK(link.st_mode) && ::stat(part.c_str(), &target) != 0) {
+            if (errno == ENOENT)
+                throw FileError("This is a symbolic link to something that is not there", part.string());
+            ThrowFileError(errno, part.string());
+        }
+        if (!S_ISDIR(target.st_mode))
+            throw FileError("This is a file, not a folder", part.string());
+    }
+}
+
 }  // namespace
 
 Status StatusOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        return StatusFrom(info);
-    if (errno != ENOENT)
-        ThrowFileError(errno, path);
-    return {};
+    return StatusOrMissing(path);
 }
 
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
@@ -294,13 +342,66 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
     checkSize(status.size);
 
     ImageBytes bytes(static_cast<std::size_t>(status.size));
-    ReadAll(file.get(), bytes, path);
+    const bool whole = ReadAll(file.get(), bytes, path);
+    // Written meanwhile (the same descriptor), or replaced by a rename (the path).
+    struct stat after {};
+    if (::fstat(file.get(), &after) != 0)
+        ThrowFileError(errno, path);
+    const bool steady = whole && SameStatus(StatusFrom(after), status) && SameStatus(StatusOrMissing(path), status);
     if (const int error = file.close())
         ThrowFileError(error, path);
-    return {std::move(bytes), status};
+    return {std::move(bytes), status, steady};
 }
 
-void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit)
+{
+    // O_NOFOLLOW: a link is refused, not followed; O_NONBLOCK: a pipe does not hang the open.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP)
+            throw FileError("This is a symbolic link, not a file", path);
+        ThrowFileError(errno, path);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        ThrowFileError(errno, path);
+    if (S_ISDIR(info.st_mode))
+        throw FileError("This is a folder, not a file", path);
+    if (!S_ISREG(info.st_mode))
+        throw FileError("This is a device or a pipe, not a file", path);
+    std::string text(limit + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::read(file.get(), text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowFileError(errno, path);
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    if (done > limit)
+        throw FileError("The file is longer than " + std::to_string(limit) + " bytes", path);
+    text.resize(done);
+    return text;
+}
+
+void WritePrivateFile(const std::string& path, std::string_view bytes)
+{
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (file.get() < 0)
+        ThrowFileError(errno, path);
+    WriteAll(file.get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path);
+    if (::fsync(file.get()) != 0)
+        ThrowFileError(errno, path);
+    if (const int error = file.close())
+        ThrowFileError(error, path);
+}
+
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected)
 {
     const std::string target = ReplacementTarget(path);
     struct stat original {};
@@ -324,10 +425,30 @@ void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
     }
     if (::fsync(replacement.fd()) != 0)
         ThrowFileError(errno, path);
-    replacement.replace();
+    struct stat written {};
+    if (::fstat(replacement.fd(), &written) != 0)
+        ThrowFileError(errno, path);
+
+    if (expected.kind == Kind::Missing) {
+        // A file that appeared meanwhile is never replaced: the link fails instead.
+        if (!replacement.publishAs(target))
+            throw FileChangedMeanwhile(
+                "The file appeared on disk just before it was to be written; nothing was written", path);
+    } else {
+        // The last look, as close to the rename as the system allows: a stat of the file the
+        // rename replaces.
+        replacement.replace([&] { RefuseChangedSince(StatusOrMissing(target), expected, path); });
+    }
+    const Status now = StatusOrMissing(target);
+    const Status ours = StatusFrom(written);
+    if (now.device != ours.device || now.fileId != ours.fileId || now.size != ours.size ||
+        now.modifiedNs != ours.modifiedNs)
+        return std::nullopt;
+    return now;
 }
 
-void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote)
+Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+                    const Status& expected)
 {
     const std::string target = ReplacementTarget(path);
     UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -337,18 +458,21 @@ void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, 
     if (::fstat(file.get(), &info) != 0)
         ThrowFileError(errno, path);
     RefuseNonRegular(StatusFrom(info), path);
+    // The last look is at the descriptor the writes go through.
+    RefuseChangedSince(StatusFrom(info), expected, path);
     try {
         WriteAll(file.get(), bytes, path);
         if (info.st_size != static_cast<off_t>(bytes.size()) &&
             ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
             ThrowFileError(errno, path);
-        if (::fsync(file.get()) != 0)
+        if (::fsync(file.get()) != 0 || ::fstat(file.get(), &info) != 0)
             ThrowFileError(errno, path);
         if (const int error = file.close())
             ThrowFileError(error, path);
     } catch (const FileError& error) {
         throw FileError(error.what() + damageNote, path);
     }
+    return StatusFrom(info);
 }
 
 std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode,
@@ -378,11 +502,28 @@ int MakeFolder(const std::string& path)
 
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
+    DIR* const opened = ::opendir(folder.c_str());
+    if (!opened) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            ThrowFileError(error, folder);
+        RefuseWhatIsInTheWay(folder);
+        return {};
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(opened, &::closedir);
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        names.push_back(entry->path().filename().string());
-    return names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries.get());
+        if (!entry) {
+            if (errno != 0)
+                ThrowFileError(errno, folder);
+            return names;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
 }
 
 void RemoveFile(const std::string& path)

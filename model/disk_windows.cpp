@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include <windows.h>
@@ -69,11 +70,53 @@ HANDLE Open(const std::wstring& path, DWORD access, DWORD disposition, DWORD fla
     }
 }
 
-std::int64_t NanosecondsSinceEpoch(const FILETIME& time)
+// Where FindFirstFileW lists nothing at folder (error): returns where the folder is simply not
+// there yet; throws FileError naming the nearest part of its path that is there and is no folder,
+// or the folder itself when it is there and cannot be listed.
+void RefuseWhatIsInTheWay(const std::string& folder, DWORD error)
+{
+    const std::filesystem::path whole = PathOf(folder);
+    for (std::filesystem::path part = whole;; part = part.parent_path()) {
+        const Status status = StatusOf(TextOf(part));
+        if (status.kind == Kind::Folder) {
+            if (part == whole)
+                ThrowFileError(static_cast<int>(error), folder);
+            return;
+        }
+        if (status.kind != Kind::Missing)
+            throw FileError("This is a file, not a folder", TextOf(part));
+        if (!part.has_relative_path() || part == part.parent_path())
+            return;
+    }
+}
+
+// NUL, CON, AUX.SAV and the like name devices, in any folder: Windows turns such a path into one
+// of the device namespace, "\\.\NUL".
+void RefuseDeviceName(const std::string& path)
+{
+    const std::wstring wide = WideText(path);
+    const std::wstring devices = L"\\\\.\\";
+    if (wide.rfind(L"\\\\", 0) == 0)
+        return;  // a path in a namespace of its own, given as such
+    wchar_t full[16];
+    const DWORD length = GetFullPathNameW(wide.c_str(), 16, full, nullptr);
+    if (length > 0 && length < 16 && std::wstring_view(full, length).substr(0, devices.size()) == devices)
+        throw FileError(
+            "This is the name of a device, not a file: Windows keeps NUL, CON, PRN, AUX, COM1 to COM9 "
+            "and LPT1 to LPT9, with any extension, for its devices",
+            path);
+}
+
+std::int64_t NanosecondsSinceEpoch(std::int64_t ticks)
 {
     constexpr std::int64_t kEpochIn100ns = 116444736000000000;  // 1601-01-01 to 1970-01-01
-    const auto ticks = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
     return (ticks - kEpochIn100ns) * 100;
+}
+
+std::int64_t NanosecondsSinceEpoch(const FILETIME& time)
+{
+    return NanosecondsSinceEpoch(
+        static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime));
 }
 
 Status StatusFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME& written)
@@ -81,19 +124,45 @@ Status StatusFrom(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIM
     const Kind kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder
                       : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? Kind::Other
                                                                    : Kind::File;
-    return {kind, static_cast<std::int64_t>((std::uint64_t{sizeHigh} << 32) | sizeLow), NanosecondsSinceEpoch(written),
-            (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u};
+    Status status;
+    status.kind = kind;
+    status.size = static_cast<std::int64_t>((std::uint64_t{sizeHigh} << 32) | sizeLow);
+    status.modifiedNs = NanosecondsSinceEpoch(written);
+    status.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
+    return status;
+}
+
+// The status of an open file, with its identity (volume and file index) and change time; false
+// where the system tells neither.
+bool StatusOfHandle(HANDLE file, Status& status)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(file, &info) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    status = StatusFrom(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    status.changedNs = NanosecondsSinceEpoch(basic.ChangeTime.QuadPart);
+    status.device = info.dwVolumeSerialNumber;
+    status.fileId = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (status.kind == Kind::File && GetFileType(file) != FILE_TYPE_DISK)
+        status.kind = Kind::Other;
+    return true;
 }
 
 Status StatusOfHandle(HANDLE file, const std::string& path)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info))
+    Status status;
+    if (!StatusOfHandle(file, status))
         ThrowLastError(path);
-    Status status = StatusFrom(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
-    if (status.kind == Kind::File && GetFileType(file) != FILE_TYPE_DISK)
-        status.kind = Kind::Other;
     return status;
+}
+
+// A handle that reads nothing, for the status of path: it stands in no one's way.
+UniqueHandle StatusHandle(const std::wstring& path)
+{
+    return UniqueHandle(
+        CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::string& path)
@@ -109,7 +178,8 @@ void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes, const std::strin
     }
 }
 
-void ReadAll(HANDLE file, ImageBytes& bytes, const std::string& path)
+// Fills bytes from file. Returns false where the file ended first: it was cut meanwhile.
+bool ReadAll(HANDLE file, ImageBytes& bytes, const std::string& path)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -118,9 +188,10 @@ void ReadAll(HANDLE file, ImageBytes& bytes, const std::string& path)
         if (!ReadFile(file, bytes.data() + done, chunk, &count, nullptr))
             ThrowLastError(path);
         if (count == 0)
-            throw FileError("The file became shorter while it was being read", path);
+            return false;
         done += count;
     }
+    return true;
 }
 
 // The read-only attribute, checked as such: a process of an administrator (or Wine's, as root)
@@ -171,21 +242,27 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Writes bytes, every write checked, and flushes them to the disk, then closes the file.
-    void write(std::span<const std::uint8_t> bytes)
+    // Returns its status as written.
+    Status write(std::span<const std::uint8_t> bytes)
     {
         WriteAll(file_.get(), bytes, path_);
         if (!FlushFileBuffers(file_.get()))
             ThrowLastError(path_);
+        const Status written = StatusOfHandle(file_.get(), path_);
         if (const DWORD error = file_.close())
             ThrowFileError(static_cast<int>(error), path_);
+        return written;
     }
 
     const std::wstring& name() const { return name_; }
 
-    // Moves the file to target; flags as MoveFileExW's. Returns 0 or the error.
-    DWORD moveTo(const std::wstring& target, DWORD flags)
+    // Moves the file to target; flags as MoveFileExW's. check runs right before each attempt and
+    // throws to stop. Returns 0 or the error.
+    DWORD moveTo(
+        const std::wstring& target, DWORD flags, const std::function<void()>& check = [] {})
     {
         for (int attempt = 0;; ++attempt) {
+            check();
             if (MoveFileExW(name_.c_str(), target.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
                 name_.clear();
                 return 0;
@@ -209,14 +286,23 @@ private:
 
 Status StatusOf(const std::string& path)
 {
+    RefuseDeviceName(path);
+    const std::wstring wide = WideText(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(WideText(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return {};
         ThrowFileError(static_cast<int>(error), path);
     }
-    return StatusFrom(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+    Status status = StatusFrom(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+    if (status.kind == Kind::File) {
+        const UniqueHandle file = StatusHandle(wide);
+        Status full;
+        if (file.valid() && StatusOfHandle(file.get(), full))
+            status = full;
+    }
+    return status;
 }
 
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
@@ -236,13 +322,66 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
     checkSize(status.size);
 
     ImageBytes bytes(static_cast<std::size_t>(status.size));
-    ReadAll(file.get(), bytes, path);
+    const bool whole = ReadAll(file.get(), bytes, path);
+    // Written meanwhile (the same handle), or replaced by a rename (the path).
+    const bool steady = whole && SameStatus(StatusOfHandle(file.get(), path), status) &&
+                        SameStatus(StatusOf(path), status);
     if (const DWORD error = file.close())
         ThrowFileError(static_cast<int>(error), path);
-    return {std::move(bytes), status};
+    return {std::move(bytes), status, steady};
 }
 
-void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit)
+{
+    // A link is opened as itself, and refused; a folder is opened, and refused.
+    UniqueHandle file(
+        Open(WideText(path), GENERIC_READ, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        ThrowFileError(static_cast<int>(error), path);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.get(), &info))
+        ThrowLastError(path);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        throw FileError("This is a symbolic link, not a file", path);
+    const Status status = StatusOfHandle(file.get(), path);
+    if (status.kind == Kind::Folder)
+        throw FileError("This is a folder, not a file", path);
+    if (status.kind != Kind::File)
+        throw FileError("This is a device or a pipe, not a file", path);
+    std::string text(limit + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD count = 0;
+        if (!ReadFile(file.get(), text.data() + done, static_cast<DWORD>(text.size() - done), &count, nullptr))
+            ThrowLastError(path);
+        if (count == 0)
+            break;
+        done += count;
+    }
+    if (done > limit)
+        throw FileError("The file is longer than " + std::to_string(limit) + " bytes", path);
+    text.resize(done);
+    return text;
+}
+
+void WritePrivateFile(const std::string& path, std::string_view bytes)
+{
+    // The user's own folders on Windows are theirs alone already.
+    UniqueHandle file(Open(WideText(path), GENERIC_WRITE, CREATE_NEW));
+    if (!file.valid())
+        ThrowLastError(path);
+    WriteAll(file.get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, path);
+    if (!FlushFileBuffers(file.get()))
+        ThrowLastError(path);
+    if (const DWORD error = file.close())
+        ThrowFileError(static_cast<int>(error), path);
+}
+
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected)
 {
     const std::wstring target = WideText(path);
     const Status original = StatusOf(path);
@@ -260,25 +399,52 @@ void ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes)
     }
 
     TemporaryFile replacement(target, path);
-    replacement.write(bytes);
+    const Status ours = replacement.write(bytes);
     if (!SetFileAttributesW(replacement.name().c_str(), attributes))
         ThrowLastError(path);
-    if (const DWORD error = replacement.moveTo(target, MOVEFILE_REPLACE_EXISTING))
-        ThrowFileError(static_cast<int>(error), path);
+    if (expected.kind == Kind::Missing) {
+        // A file that appeared meanwhile is never replaced: the move fails instead.
+        const DWORD error = replacement.moveTo(target, 0);
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            throw FileChangedMeanwhile(
+                "The file appeared on disk just before it was to be written; nothing was written", path);
+        if (error != 0)
+            ThrowFileError(static_cast<int>(error), path);
+    } else {
+        // The last look, as close to the move as the system allows: the status of the file the
+        // move replaces, through a handle closed again before the move.
+        const DWORD error = replacement.moveTo(target, MOVEFILE_REPLACE_EXISTING, [&] {
+            RefuseChangedSince(StatusOf(path), expected, path);
+        });
+        // The file took a write a moment ago: what refuses its replacement is another program's hold.
+        if (error != 0)
+            ThrowFileError(static_cast<int>(error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error), path);
+    }
+    const Status now = StatusOf(path);
+    if (now.device != ours.device || now.fileId != ours.fileId || now.size != ours.size ||
+        now.modifiedNs != ours.modifiedNs)
+        return std::nullopt;
+    return now;
 }
 
-void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote)
+Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+                    const Status& expected)
 {
     UniqueHandle file(Open(WideText(path), GENERIC_WRITE, OPEN_EXISTING));
     if (!file.valid())
         ThrowLastError(path);
-    RefuseNonRegular(StatusOfHandle(file.get(), path), path);
+    const Status before = StatusOfHandle(file.get(), path);
+    RefuseNonRegular(before, path);
+    // The last look is at the handle the writes go through.
+    RefuseChangedSince(before, expected, path);
     try {
         WriteAll(file.get(), bytes, path);
         if (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get()))
             ThrowLastError(path);
+        const Status after = StatusOfHandle(file.get(), path);
         if (const DWORD error = file.close())
             ThrowFileError(static_cast<int>(error), path);
+        return after;
     } catch (const FileError& error) {
         throw FileError(error.what() + damageNote, path);
     }
@@ -317,14 +483,19 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW((WideText(folder) + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    if (search == INVALID_HANDLE_VALUE) {
+        RefuseWhatIsInTheWay(folder, GetLastError());
         return names;
+    }
     do {
         const std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
             names.push_back(Utf8Text(name));
     } while (FindNextFileW(search, &entry));
+    const DWORD error = GetLastError();
     FindClose(search);
+    if (error != ERROR_NO_MORE_FILES)
+        ThrowFileError(static_cast<int>(error), folder);
     return names;
 }
 

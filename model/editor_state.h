@@ -3,6 +3,8 @@
 // function; nothing in the model keeps state of its own.
 #pragma once
 
+#include "settle_policy.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -42,10 +44,13 @@ struct UninitializedAllocator : std::allocator<T> {
 // The bytes of a save image. ImageBytes(n) leaves its n bytes unset: fill them before use.
 using ImageBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
-// What a file on disk held when the editor last read or wrote it.
+// Which version of a file the editor last read or wrote, and what it held.
 struct FileStamp {
+    std::uint64_t device = 0;  // device and file id: which file, whatever its name
+    std::uint64_t fileId = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+    std::int64_t changedNs = 0;   // change time (of the file or its status)
     std::uint64_t hash = 0;       // ContentHash of its bytes
 };
 
@@ -53,9 +58,10 @@ struct EditorState {
     std::string LastDir;   // folder the file dialog opens in
     std::string SavePath;  // file the image was read from; empty until a Load completed
 
-    ImageBytes SaveBuf;       // the save image, sized to the file; index = file offset
-    FileStamp DiskStamp;      // the file as last loaded or saved, to notice changes by others
-    bool BackupMade = false;  // the file was backed up since it was loaded
+    ImageBytes SaveBuf;                           // the save image, sized to the file; index = file offset
+    FileStamp DiskStamp;                          // the file as last loaded or saved, to notice changes by others
+    SettlePolicy Settle = DefaultSettlePolicy();  // when a read of a file may be trusted
+    bool BackupMade = false;                      // the file was backed up since it was loaded
     // What the file holds at every offset an edit wrote since the last Load or Save: edits go into
     // the image as they are made, and these bytes tell which of them a Save would still write.
     std::map<std::int64_t, std::uint8_t> FileBytes;

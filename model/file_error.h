@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 class FileError : public std::runtime_error {
 public:
@@ -26,8 +27,35 @@ public:
     using FileError::FileError;
 };
 
+// A Save stopped because no backup of the file could be made: nothing was written. cause() is
+// why, path() what stood in the way.
+class BackupFailed : public FileError {
+public:
+    BackupFailed(const std::string& cause, std::string path)
+        : FileError("No backup could be made, so nothing was saved: " + cause, std::move(path)), cause_(cause)
+    {
+    }
+
+    const std::string& cause() const { return cause_; }
+
+private:
+    std::string cause_;
+};
+
+// The file on disk is no longer the version a Save read and judged: it was not written.
+class FileChangedMeanwhile : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// The file kept changing, or never stayed unchanged long enough, for as long as a read may wait.
+class FileBeingWritten : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access
-// denied", "Disk full" or "I/O error <code>".
+// denied", "Disk full", on Windows "The file is in use by another program", or "I/O error <code>".
 std::string ErrorText(int errorCode);
 
 // Throws a FileError with the text of errorCode for path.

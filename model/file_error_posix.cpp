@@ -18,6 +18,10 @@ std::string ErrorText(int errorCode)
     case EDQUOT:
     case EFBIG:
         return "Disk full";
+    case ELOOP:
+        return "Too many levels of symbolic links (a link loop)";
+    case ENAMETOOLONG:
+        return "The path is too long";
     default:
         return "I/O error " + std::to_string(errorCode);
     }

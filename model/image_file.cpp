@@ -23,25 +23,38 @@ disk::Contents ReadSaveFile(const std::string& path, Access access)
     return disk::ReadWhole(path, access == Access::ReadWrite, [&](std::int64_t size) { RefuseTooLarge(size, path); });
 }
 
+FileRead StableReadSave(const EditorState& state, const std::string& path, Access access,
+                        const std::optional<FileStamp>& known)
+{
+    return StableRead(
+        path, state.Settle, [&] { return ReadSaveFile(path, access); }, known);
+}
+
 void LoadImage(EditorState& state, const std::string& path, Access access)
 {
-    disk::Contents file = ReadSaveFile(path, access);
-    state.SaveBuf = std::move(file.bytes);
+    TakeImage(state, path, StableReadSave(state, path, access));
+}
+
+void TakeImage(EditorState& state, const std::string& path, FileRead read)
+{
+    state.DiskStamp = read.stamp();
+    state.SaveBuf = std::move(read.bytes);
     state.SavePath = path;
-    state.DiskStamp = {file.status.size, file.status.modifiedNs, 0};
 }
 
-void StoreImage(const EditorState& state, const std::string& path)
+std::optional<disk::Status> StoreImage(const EditorState& state, const std::string& path, const disk::Status& expected)
 {
-    disk::ReplaceWhole(path, state.SaveBuf);
+    return disk::ReplaceWhole(path, state.SaveBuf, expected);
 }
 
-void StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup)
+disk::Status StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup,
+                               const disk::Status& expected)
 {
-    disk::WriteInPlace(path, state.SaveBuf,
-                       ". The save had to be written in place, as its folder takes no new files, and it may "
-                       "now be damaged; its backup holds it as it was:\n" +
-                           backup);
+    return disk::WriteInPlace(path, state.SaveBuf,
+                              ". The save had to be written in place, as its folder takes no new files, and it may "
+                              "now be damaged; its backup holds it as it was:\n" +
+                                  backup,
+                              expected);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

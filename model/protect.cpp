@@ -3,6 +3,7 @@
 #include "disk.h"
 #include "file_error.h"
 #include "save_image.h"
+#include "stable_read.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +12,25 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
+// Milliseconds: the names' years reach far past what nanoseconds hold.
+using Time = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// "2026-12-15T05-50-12.345Z", the time in a backup's name, as a time.
+Time ParseNameTime(const std::string& text)
+{
+    const auto number = [&](std::size_t at, std::size_t digits) { return std::stoi(text.substr(at, digits)); };
+    using namespace std::chrono;
+    const year_month_day date{year(number(0, 4)), month(static_cast<unsigned>(number(5, 2))),
+                              day(static_cast<unsigned>(number(8, 2)))};
+    return sys_days(date) + hours(number(11, 2)) + minutes(number(14, 2)) + seconds(number(17, 2)) +
+           milliseconds(number(20, 3));
+}
 
 // The time and counter of a backup suffix "<time>" or "<time>-<n>"; nothing for another file.
 std::optional<std::pair<std::string, int>> ParseBackupSuffix(const std::string& suffix)
@@ -106,38 +121,44 @@ std::uint64_t ContentHash(std::span<const std::uint8_t> bytes)
     return hash;
 }
 
-DiskChange CheckDisk(const EditorState& state)
+void RenewDiskStamp(EditorState& state, const std::optional<disk::Status>& written)
 {
-    const disk::Status status = disk::StatusOf(state.SavePath);
-    if (status.kind == disk::Kind::Missing)
-        return DiskChange::Gone;
-    if (status.size != state.DiskStamp.size)
-        return DiskChange::Changed;
-    if (status.modifiedNs == state.DiskStamp.modifiedNs)
-        return DiskChange::None;
-    const disk::Contents file = ReadSaveFile(state.SavePath, Access::ReadWrite);
-    return ContentHash(file.bytes) == state.DiskStamp.hash ? DiskChange::None : DiskChange::Changed;
+    const std::uint64_t hash = ContentHash(state.SaveBuf);
+    if (written) {
+        state.DiskStamp = StampOf(*written, hash);
+    } else {
+        state.DiskStamp = {};
+        state.DiskStamp.size = SaveSize(state);
+        state.DiskStamp.hash = hash;
+    }
 }
 
-void RenewDiskStamp(EditorState& state)
+DiskFile ReadDiskFile(const EditorState& state, const std::string& path)
 {
-    const disk::Status status = disk::StatusOf(state.SavePath);
-    if (status.kind == disk::Kind::Missing)
-        throw FileError("File not found", state.SavePath);
-    state.DiskStamp = {status.size, status.modifiedNs, ContentHash(state.SaveBuf)};
-}
-
-DiskFile ReadDiskFile(const std::string& path)
-{
-    const disk::Status status = disk::StatusOf(path);
-    if (status.kind == disk::Kind::Missing) {
+    if (disk::StatusOf(path).kind == disk::Kind::Missing) {
         const fs::path folder = disk::PathOf(path).parent_path();
         if (!folder.empty() && !IsFolder(disk::TextOf(folder)))
             throw FileError("The folder this save was in is no longer there", disk::TextOf(folder));
         return {};
     }
-    disk::Contents file = ReadSaveFile(path, Access::ReadWrite);
-    return {true, std::move(file.bytes), status.mode};
+    FileRead file = StableReadSave(state, path, Access::ReadWrite, state.DiskStamp);
+    return {true, std::move(file.bytes), file.status, file.hash};
+}
+
+DiskChange ChangeOf(const DiskFile& disk, const FileStamp& stamp)
+{
+    if (!disk.exists)
+        return DiskChange::Gone;
+    const auto size = static_cast<std::int64_t>(disk.bytes.size());
+    return size == stamp.size && disk.hash == stamp.hash ? DiskChange::None : DiskChange::Changed;
+}
+
+bool AdoptSameContent(EditorState& state, const FileStamp& disk)
+{
+    if (disk.size != state.DiskStamp.size || disk.hash != state.DiskStamp.hash)
+        return false;
+    state.DiskStamp = disk;
+    return true;
 }
 
 std::string BackupPrefix(const std::string& savePath)
@@ -162,31 +183,61 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
             base);
 
         // Best effort: a backup too many is no harm, and must not stop the player's save.
-        const std::vector<std::string> backups = BackupsOf(folder, savePath);
-        for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i)
-            disk::RemoveFile(backups[i]);
+        try {
+            const std::vector<std::string> backups = BackupsOf(folder, savePath, now);
+            for (std::size_t i = 0; i + kBackupsKept < backups.size(); ++i) {
+                if (backups[i] != backup)
+                    disk::RemoveFile(backups[i]);
+            }
+        } catch (const FileError&) {
+        }
         return backup;
     } catch (const FileError& error) {
-        throw FileError(std::string("No backup could be made, so nothing was saved: ") + error.what(),
-                        error.path().empty() ? folder : error.path());
+        throw BackupFailed(error.what(), error.path().empty() ? folder : error.path());
     }
 }
 
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath)
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath,
+                                   std::chrono::system_clock::time_point now)
 {
+    struct Found {
+        bool present;  // made no later than now
+        Time made;
+        std::pair<std::string, int> name;  // the time in its name and its counter
+        std::string path;
+    };
     const std::string prefix = BackupPrefix(savePath) + ".";
-    std::vector<std::pair<std::pair<std::string, int>, std::string>> found;
-    for (const std::string& file : disk::FolderEntries(folder)) {
+    std::vector<std::string> entries;
+    try {
+        entries = disk::FolderEntries(folder);
+    } catch (const FileError& error) {
+        throw FileError(std::string("The backup folder cannot be read: ") + error.what(), error.path());
+    }
+    std::vector<Found> found;
+    for (const std::string& file : entries) {
         if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (const auto key = ParseBackupSuffix(file.substr(prefix.size())))
-            found.emplace_back(*key, disk::TextOf(disk::PathOf(folder) / disk::PathOf(file)));
+        const auto key = ParseBackupSuffix(file.substr(prefix.size()));
+        if (!key)
+            continue;
+        std::string path = disk::TextOf(disk::PathOf(folder) / disk::PathOf(file));
+        Time made = ParseNameTime(key->first);
+        try {
+            if (const disk::Status status = disk::StatusOf(path); status.kind == disk::Kind::File)
+                made = std::min(made, Time(std::chrono::floor<std::chrono::milliseconds>(
+                                          std::chrono::nanoseconds(status.modifiedNs))));
+        } catch (const FileError&) {
+            // the name alone tells
+        }
+        found.push_back({made <= std::chrono::floor<std::chrono::milliseconds>(now), made, *key, std::move(path)});
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.present, a.made, a.name) < std::tie(b.present, b.made, b.name);
+    });
     std::vector<std::string> paths;
     paths.reserve(found.size());
-    for (auto& [key, path] : found)
-        paths.push_back(std::move(path));
+    for (Found& backup : found)
+        paths.push_back(std::move(backup.path));
     return paths;
 }
 

@@ -3,11 +3,13 @@
 // game, typically) since this editor last read or wrote it.
 #pragma once
 
+#include "disk.h"
 #include "editor_state.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@
 // ~/.local/share where that is not set. Throws FileError when the user has no home folder.
 std::string DefaultBackupFolder();
 
-// Backups kept for each save name; older ones are removed.
+// Backups kept for each save name, besides the one just made; older ones are removed.
 inline constexpr std::size_t kBackupsKept = 20;
 
 // A fast 64-bit hash of the bytes, for noticing changes (not for security).
@@ -28,23 +30,33 @@ enum class DiskChange {
     Gone,     // it is no longer there
 };
 
-// Compares the file at SavePath with DiskStamp. A file only touched, with the same content,
-// counts as unchanged. Throws FileError when the file cannot be read.
-DiskChange CheckDisk(const EditorState& state);
-
-// Records what the file at SavePath now holds, which is the image, as DiskStamp.
-void RenewDiskStamp(EditorState& state);
+// Records the file at SavePath, which the editor has just written with the image, as DiskStamp:
+// written is its status right after, or nothing where another program changed it already (then
+// only what it was written with is known).
+void RenewDiskStamp(EditorState& state, const std::optional<disk::Status>& written);
 
 // A save file as a Save finds it on disk.
 struct DiskFile {
     bool exists = false;
     ImageBytes bytes;        // its whole content
-    std::uint32_t mode = 0;  // its permission bits
+    disk::Status status;     // as read: its version and permission bits
+    std::uint64_t hash = 0;  // ContentHash of bytes
 };
 
-// Reads the save at path whole. A missing file is !exists; a folder, device or pipe in its place,
-// a save whose folder is gone and a file that cannot be read or written throw FileError at once.
-DiskFile ReadDiskFile(const std::string& path);
+// Reads the save at path whole by the stable read (state.Settle; the version in DiskStamp is
+// trusted again at once). A missing file is !exists; a folder, device or pipe in its place, a
+// save whose folder is gone and a file that cannot be read or written throw FileError at once, a
+// file another program keeps writing FileBeingWritten.
+DiskFile ReadDiskFile(const EditorState& state, const std::string& path);
+
+// What the file on disk is to the editor, which last loaded or saved stamp: its content decides,
+// so a file only touched, or written again with the same bytes, is None.
+DiskChange ChangeOf(const DiskFile& disk, const FileStamp& stamp);
+
+// Where disk, a version of the file at SavePath, holds what the editor last loaded or saved (a
+// file only touched, or written again with the same bytes), records it as DiskStamp and returns
+// true; else changes nothing.
+bool AdoptSameContent(EditorState& state, const FileStamp& disk);
 
 // A time in UTC to the millisecond, "2026-12-15T05:50:12.345Z" with clockSeparator ':'. A backup's
 // name carries it with '-', which sorts in time order and which no file system minds.
@@ -57,10 +69,16 @@ std::string BackupPrefix(const std::string& savePath);
 // Writes content as a new backup of the save at savePath into folder, "<prefix>.<UTC time>",
 // with the save's permission bits mode, synced, and never over an existing file (a taken name
 // gets "-2", "-3", ...). Creates the folder private to the user. Removes all but the newest
-// kBackupsKept backups of that save. Returns the backup's path. Throws FileError naming the
-// folder when the backup cannot be written.
+// kBackupsKept backups of that save (BackupsOf's order), never the one it made. Returns the
+// backup's path. Throws FileError naming the folder when the backup cannot be written.
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
                    const std::string& folder, std::chrono::system_clock::time_point now);
 
-// The backups of the save at savePath in folder, oldest first.
-std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath);
+// The backups of the save at savePath in folder, oldest first by when each was made: the time in
+// its name, or the time the folder records it was written where that is earlier (a copy from a
+// machine whose clock ran ahead). A backup made later than now (a clock set back since) counts
+// as older than every other: it never pushes a present one out. None where there is no folder
+// yet; throws FileError naming the folder, or the part of its path in the way, when it cannot be
+// read.
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath,
+                                   std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

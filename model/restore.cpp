@@ -18,7 +18,9 @@ SaveResult RestoreBackup(const std::string& backupPath, const std::string& saveP
     SaveAs(state, savePath);
     // The save counts as holding the backup's bytes, so that a file that already does is left
     // alone and any other content is a change on disk, which is backed up before it is replaced.
-    state.DiskStamp = {static_cast<std::int64_t>(state.SaveBuf.size()), 0, ContentHash(state.SaveBuf)};
+    state.DiskStamp = {};
+    state.DiskStamp.size = SaveSize(state);
+    state.DiskStamp.hash = ContentHash(state.SaveBuf);
     // Whatever the save holds now, a restore means to replace it: it is backed up first.
     return StoreSaveGame(state, backupFolder, [](DiskChange) { return true; });
 }

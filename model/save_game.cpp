@@ -14,13 +14,8 @@
 
 namespace {
 
-DiskChange Compare(const DiskFile& disk, const FileStamp& stamp)
-{
-    if (!disk.exists)
-        return DiskChange::Gone;
-    const auto size = static_cast<std::int64_t>(disk.bytes.size());
-    return size == stamp.size && ContentHash(disk.bytes) == stamp.hash ? DiskChange::None : DiskChange::Changed;
-}
+// A Save that finds the file changed again just before each of its replacements gives up after so many.
+constexpr int kReplaceAttempts = 3;
 
 std::string FolderOf(const std::string& path)
 {
@@ -28,57 +23,31 @@ std::string FolderOf(const std::string& path)
     return folder.empty() ? "." : folder;
 }
 
-}  // namespace
-
-void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path)
+// One attempt of StoreSaveGame, from its read of the file on disk to the replacement. Throws
+// FileChangedMeanwhile, having written nothing and kept no backup, where the file changed
+// between the two.
+SaveResult WriteOver(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)
 {
-    EditorState loaded;
-    loaded.LastDir = state.LastDir;
-    loaded.PlayerMask = state.PlayerMask;
-    loaded.PlayerMaskInv = state.PlayerMaskInv;
-
-    loaded.SaveBuf = std::move(bytes);
-    loaded.SavePath = path;
-    ReadTurnAndYear(loaded);
-    LocateAdvances(loaded);
-    LoadAdvances(loaded);
-    ScanCities(loaded);
-    loaded.CityIdx = 0;
-    loaded.DiskStamp = {SaveSize(loaded), 0, ContentHash(loaded.SaveBuf)};
-
-    state = std::move(loaded);
-}
-
-void LoadSaveGame(EditorState& state, const std::string& path, Access access)
-{
-    EditorState file;
-    LoadImage(file, path, access);
-    LoadSaveImage(state, std::move(file.SaveBuf), path);
-    state.DiskStamp = {file.DiskStamp.size, file.DiskStamp.modifiedNs, state.DiskStamp.hash};
-}
-
-SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)
-{
-    assert(!state.SavePath.empty());
     const std::string& path = state.SavePath;
-    const SaveLock lock(path);
-    const DiskFile disk = ReadDiskFile(path);
-    const DiskChange change = Compare(disk, state.DiskStamp);
+    const DiskFile disk = ReadDiskFile(state, path);
+    const DiskChange change = ChangeOf(disk, state.DiskStamp);
     if (change == DiskChange::None && !HasUnsavedEdits(state))
         return {SaveOutcome::NothingToWrite, ""};
     if (change != DiskChange::None && !overwrite(change))
         return {SaveOutcome::Declined, ""};
 
+    // Every backup is of the stable read: a whole save as it was on disk.
     const auto backUp = [&] {
-        return BackUp(disk.bytes, disk.mode, path, backupFolder, std::chrono::system_clock::now());
+        return BackUp(disk.bytes, disk.status.mode, path, backupFolder, std::chrono::system_clock::now());
     };
     std::string backup;
     if (!backupFolder.empty() && disk.exists && (change == DiskChange::Changed || !state.BackupMade))
         backup = backUp();
     bool fileMayBeDamaged = false;
+    std::optional<disk::Status> written;
     try {
         try {
-            StoreImage(state, path);
+            written = StoreImage(state, path, disk.status);
         } catch (const FolderRefusesNewFiles& refused) {
             if (backupFolder.empty() || !disk.exists)
                 throw FileError(std::string("The folder of this save takes no new files, so the save cannot be "
@@ -88,8 +57,12 @@ SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, co
             if (backup.empty())
                 backup = backUp();
             fileMayBeDamaged = true;
-            StoreImageInPlace(state, path, backup);
+            written = StoreImageInPlace(state, path, backup, disk.status);
         }
+    } catch (const FileChangedMeanwhile&) {
+        if (!backup.empty())
+            disk::RemoveFile(backup);  // nothing was written: the backup holds no save that was replaced
+        throw;
     } catch (...) {
         if (!backup.empty() && !fileMayBeDamaged) {
             disk::RemoveFile(backup);  // the file is as it was: the backup holds nothing new
@@ -97,9 +70,59 @@ SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, co
         throw;
     }
     state.BackupMade = state.BackupMade || !backup.empty();
-    RenewDiskStamp(state);
+    RenewDiskStamp(state, written);
     state.FileBytes.clear();
     return {SaveOutcome::Written, backup};
+}
+
+}  // namespace
+
+void LoadSaveGame(EditorState& state, const std::string& path, Access access)
+{
+    LoadSaveGame(state, path, StableReadSave(state, path, access));
+}
+
+void LoadSaveGame(EditorState& state, const std::string& path, FileRead read)
+{
+    EditorState loaded;
+    loaded.LastDir = state.LastDir;
+    loaded.PlayerMask = state.PlayerMask;
+    loaded.PlayerMaskInv = state.PlayerMaskInv;
+    loaded.Settle = state.Settle;
+
+    TakeImage(loaded, path, std::move(read));
+    ReadTurnAndYear(loaded);
+    LocateAdvances(loaded);
+    LoadAdvances(loaded);
+    ScanCities(loaded);
+    loaded.CityIdx = 0;
+
+    state = std::move(loaded);
+}
+
+void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path)
+{
+    FileRead read;
+    read.hash = ContentHash(bytes);
+    read.status.size = static_cast<std::int64_t>(bytes.size());
+    read.bytes = std::move(bytes);
+    LoadSaveGame(state, path, std::move(read));
+}
+
+SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)
+{
+    assert(!state.SavePath.empty());
+    const SaveLock lock(state.SavePath);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return WriteOver(state, backupFolder, overwrite);
+        } catch (const FileChangedMeanwhile&) {
+            // Another program wrote the file after it was read: read and decide again.
+            if (attempt == kReplaceAttempts)
+                throw FileBeingWritten("The file is being written by another program; nothing was changed",
+                                       state.SavePath);
+        }
+    }
 }
 
 void SaveAs(EditorState& state, const std::string& path)
@@ -107,6 +130,7 @@ void SaveAs(EditorState& state, const std::string& path)
     if (SameFile(path, state.SavePath))
         return;
     state.SavePath = path;
-    state.DiskStamp = {-1, 0, 0};
+    state.DiskStamp = {};
+    state.DiskStamp.size = -1;
     state.BackupMade = false;
 }

@@ -6,17 +6,22 @@
 #include "editor_state.h"
 #include "protect.h"
 #include "save_image.h"
+#include "stable_read.h"
 
 #include <functional>
 #include <string>
 
-// Reads the save at path, then its turn and year, advances and cities, shows city 0 and
-// records the file's DiskStamp. All or nothing: on any error state keeps the previously loaded
-// file and everything derived from it. LastDir and the selected player are kept.
+// Reads the save at path by the stable read (state.Settle), then its turn and year, advances
+// and cities, shows city 0 and records the version read as DiskStamp. All or nothing: on any
+// error state keeps the previously loaded file and everything derived from it. LastDir, the
+// selected player and the settle policy are kept.
 void LoadSaveGame(EditorState& state, const std::string& path, Access access = Access::ReadWrite);
 
+// The same with read, a trusted read of the file at path made already (by a face that follows it).
+void LoadSaveGame(EditorState& state, const std::string& path, FileRead read);
+
 // The same for bytes already read from path (or made in memory, named path): every step of
-// LoadSaveGame after the read. DiskStamp gets the image's size and hash and no time.
+// LoadSaveGame after the read. DiskStamp gets the image's size and hash, and no file or time.
 void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path);
 
 // A face's answer when the file on disk is not what it last loaded or saved (change is Changed
@@ -35,13 +40,18 @@ struct SaveResult {
 };
 
 // The one Save of every face; requires a completed Load. Holding the file's SaveLock it reads
-// the file once and decides: a folder, device or pipe in its place or a folder that is gone is
-// an error at once; an unedited image over an unchanged file writes nothing and backs nothing
-// up; a changed or missing file is written only if overwrite says so. Then, unless backupFolder
-// is empty, the file on disk is backed up (at the first Save after a Load, and whenever someone
-// else changed it), the image replaces it and DiskStamp is renewed. Where the save's folder
-// takes no new file, the file is written in place after a fresh backup. A failed Save removes
-// the backup it made, unless the file itself may have been damaged.
+// the file by the stable read and decides: a folder, device or pipe in its place or a folder
+// that is gone is an error at once; an unedited image over an unchanged file writes nothing and
+// backs nothing up; a changed or missing file is written only if overwrite says so. Then, unless
+// backupFolder is empty, the file as read is backed up (at the first Save after a Load, and
+// whenever someone else changed it), the image replaces it and DiskStamp is renewed. Where the
+// save's folder takes no new file, the file is written in place after a fresh backup. A failed
+// Save removes the backup it made, unless the file itself may have been damaged.
+//
+// Right before the replacement the file is checked to be still the version read; where another
+// program wrote it meanwhile, nothing is written and the Save reads and decides again (asking
+// overwrite about the change), up to three times; then it throws FileBeingWritten. A file that
+// another program keeps writing throws FileBeingWritten too, having written nothing.
 SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite);
 
 // Points the next Save at path instead of the loaded file, as a file not known to hold the image

@@ -34,8 +34,11 @@ void CheckRange(const EditorState& state, std::int64_t position, std::int64_t wi
     const std::int64_t size = SaveSize(state);
     if (position >= 0 && width >= 0 && position <= size && size - position >= width)
         return;
-    throw FileError("Offset " + std::to_string(position) + " lies outside the file's " + std::to_string(size) +
-                        " bytes; the file is damaged or not an Orbantis 3 save",
+    const std::string where = position >= 0 && position < size
+                                  ? "The " + std::to_string(width) + " bytes at offset " + std::to_string(position) +
+                                        " run past the end of the file's "
+                                  : "Offset " + std::to_string(position) + " lies outside the file's ";
+    throw FileError(where + std::to_string(size) + " bytes; the file is damaged or not an Orbantis 3 save",
                     state.SavePath, position);
 }
 

@@ -1,6 +1,7 @@
 #include "city_list_model.h"
 
 #include "cities.h"
+#include "file_text.h"
 
 #include <algorithm>
 
@@ -26,9 +27,11 @@ QVariant CityListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    return CityRowText(state_, static_cast<std::size_t>(index.row()));
+    if (role == Qt::DisplayRole)
+        return CityRowText(state_, static_cast<std::size_t>(index.row()));
+    if (role == Qt::ToolTipRole)
+        return PlainToolTip(CityRowText(state_, static_cast<std::size_t>(index.row())));
+    return {};
 }
 
 void CityListModel::reload()

@@ -1,10 +1,12 @@
 #include "dialogs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
@@ -21,13 +23,48 @@ namespace {
 constexpr int kTextColumns = 70;
 constexpr int kTextLines = 30;
 
-// Lays out dialog as a message box: the text beside the icon (none when null), the buttons
-// below. The text wraps inside a word too wide for the box, so a long path is shown whole
-// where QMessageBox would cut it, and it can be selected and copied.
-void BuildMessageBox(QDialog& dialog, QWidget* parent, const QIcon& icon, const QString& text,
-                     QDialogButtonBox* buttons)
+// A message box, as assistive technology meets it: an alert (role AlertMessage) named by its
+// title whose description is the message, so that a screen reader speaks the text with it.
+class MessageBox : public QDialog {
+    Q_OBJECT
+
+public:
+    using QDialog::QDialog;
+};
+
+class MessageBoxAccessible : public QAccessibleWidget {
+public:
+    explicit MessageBoxAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Description)
+            return widget()->accessibleDescription();
+        return QAccessibleWidget::text(type);
+    }
+};
+
+QAccessibleInterface* MessageBoxAccessibleFactory(const QString& className, QObject* object)
 {
+    if (className != QLatin1String("MessageBox") || !object || !object->isWidgetType())
+        return nullptr;
+    return new MessageBoxAccessible(static_cast<QWidget*>(object));
+}
+
+// Lays out dialog as a message box: the text beside the icon (none when null), the buttons
+// below, in the order given, which is also their order to assistive technology. The text wraps
+// inside a word too wide for the box, so a long path is shown whole where QMessageBox would
+// cut it, and it can be selected and copied.
+void BuildMessageBox(MessageBox& dialog, QWidget* parent, const QIcon& icon, const QString& text,
+                     const QList<QPushButton*>& buttons)
+{
+    static const bool kFactoryInstalled = [] {
+        QAccessible::installFactory(MessageBoxAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(kFactoryInstalled);
     dialog.setWindowTitle(parent ? parent->windowTitle() : QString());
+    dialog.setAccessibleDescription(text);
     auto* row = new QHBoxLayout;
     if (!icon.isNull()) {
         const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
@@ -39,6 +76,7 @@ void BuildMessageBox(QDialog& dialog, QWidget* parent, const QIcon& icon, const 
     auto* shown = new QTextEdit(&dialog);
     shown->setObjectName(QStringLiteral("messageText"));
     shown->setPlainText(text);
+    shown->setAccessibleName(text);
     shown->setReadOnly(true);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     shown->setFocusPolicy(Qt::ClickFocus);  // the keyboard stays on the buttons
@@ -63,12 +101,25 @@ void BuildMessageBox(QDialog& dialog, QWidget* parent, const QIcon& icon, const 
     shown->setFixedHeight(std::min(height, metrics.lineSpacing() * kTextLines));
     row->addWidget(shown);
 
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    for (QPushButton* button : buttons) {
+        button->setParent(&dialog);
+        buttonRow->addWidget(button);
+    }
+
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(row);
-    layout->addWidget(buttons);
+    layout->addLayout(buttonRow);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+}
+
+// A button of a message box that ends it with result.
+QPushButton* Button(const QString& caption, QDialog& dialog, int result)
+{
+    auto* button = new QPushButton(caption);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, result] { dialog.done(result); });
+    return button;
 }
 
 }  // namespace
@@ -87,20 +138,21 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* parent, const QString& fol
 
 void QtDialogs::showMessage(QWidget* parent, const QString& text)
 {
-    QDialog box(parent);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    BuildMessageBox(box, parent, QIcon(), text, buttons);
-    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    MessageBox box(parent);
+    QPushButton* ok = Button(QObject::tr("OK"), box, QDialog::Accepted);
+    BuildMessageBox(box, parent, QIcon(), text, {ok});
+    ok->setDefault(true);
+    ok->setFocus();
     box.exec();
 }
 
 bool QtDialogs::askToConfirm(QWidget* parent, const QString& text, const QString& confirm)
 {
-    QDialog box(parent);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(confirm, QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    BuildMessageBox(box, parent, box.style()->standardIcon(QStyle::SP_MessageBoxWarning), text, buttons);
+    MessageBox box(parent);
+    QPushButton* confirmButton = Button(confirm, box, QDialog::Accepted);
+    QPushButton* cancel = Button(QObject::tr("Cancel"), box, QDialog::Rejected);
+    BuildMessageBox(box, parent, box.style()->standardIcon(QStyle::SP_MessageBoxWarning), text,
+                    {confirmButton, cancel});
     cancel->setDefault(true);  // a stray Enter keeps the file
     cancel->setFocus();
     return box.exec() == QDialog::Accepted;
@@ -108,20 +160,23 @@ bool QtDialogs::askToConfirm(QWidget* parent, const QString& text, const QString
 
 Dialogs::UnsavedEdits QtDialogs::askAboutUnsavedEdits(QWidget* parent, const QString& text)
 {
-    QDialog box(parent);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel);
-    BuildMessageBox(box, parent, box.style()->standardIcon(QStyle::SP_MessageBoxWarning), text, buttons);
-    UnsavedEdits answer = UnsavedEdits::Cancel;  // also when the box is closed
-    QObject::connect(buttons, &QDialogButtonBox::clicked, &box, [&](QAbstractButton* button) {
-        const QDialogButtonBox::StandardButton which = buttons->standardButton(button);
-        if (which == QDialogButtonBox::Save || which == QDialogButtonBox::Discard) {
-            answer = which == QDialogButtonBox::Save ? UnsavedEdits::Save : UnsavedEdits::Discard;
-            box.accept();
-        }
-    });
-    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    // Results of exec(); Esc and closing the box reject it, which is Cancel.
+    enum : int { kCancel = QDialog::Rejected, kSave = QDialog::Accepted, kDiscard };
+    MessageBox box(parent);
+    QPushButton* save = Button(QObject::tr("&Save"), box, kSave);
+    BuildMessageBox(box, parent, box.style()->standardIcon(QStyle::SP_MessageBoxWarning), text,
+                    {save, Button(QObject::tr("&Discard"), box, kDiscard),
+                     Button(QObject::tr("Cancel"), box, kCancel)});
     save->setDefault(true);
     save->setFocus();
-    box.exec();
-    return answer;
+    switch (box.exec()) {
+    case kSave:
+        return UnsavedEdits::Save;
+    case kDiscard:
+        return UnsavedEdits::Discard;
+    default:
+        return UnsavedEdits::Cancel;
+    }
 }
+
+#include "dialogs.moc"

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTextDocument>
 
 #include <string>
 
@@ -17,6 +18,13 @@ inline QString FromPath(const std::string& path)
 inline std::string ToPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// A tooltip that shows text as it is: Qt would take one that looks like markup (a path may) as
+// rich text.
+inline QString PlainToolTip(const QString& text)
+{
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 // The reason, then the file's path on a line of its own.

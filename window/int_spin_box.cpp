@@ -1,13 +1,17 @@
 #include "int_spin_box.h"
 
+#include "int_spin_box_accessible.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -33,9 +37,17 @@ IntSpinBox::IntSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
 {
     lineEdit()->setText(QStringLiteral("0"));
     connect(lineEdit(), &QLineEdit::inputRejected, this, &IntSpinBox::refuseInput);
+    // A paste or a drop; what keys change is reported when they are released.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (inKeyPress_)
+            changedByKeys_ = true;
+        else
+            emit edited();
+    });
     // The arrows show whether a step is possible from the text; repaint them whenever it
     // changes, also when set by code.
     connect(lineEdit(), &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
+    MakeAccessible(this);
 }
 
 void IntSpinBox::setRange(std::int32_t minimum, std::int32_t maximum)
@@ -116,7 +128,12 @@ void IntSpinBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const QString before = lineEdit()->text();
+    inKeyPress_ = true;
     QAbstractSpinBox::keyPressEvent(event);
+    inKeyPress_ = false;
+    if (lineEdit()->text() != before)  // typed, deleted, or stepped by Up and Down
+        changedByKeys_ = true;
 }
 
 void IntSpinBox::keyReleaseEvent(QKeyEvent* event)
@@ -130,14 +147,27 @@ void IntSpinBox::keyReleaseEvent(QKeyEvent* event)
     if (held == heldKeys_.end())
         return;
     heldKeys_.erase(held);
-    emit keyReleased();
+    if (std::exchange(changedByKeys_, false))
+        emit edited();
 }
 
 void IntSpinBox::focusOutEvent(QFocusEvent* event)
 {
     heldKeys_.clear();  // their releases will go elsewhere, or come after a press elsewhere
+    const QString before = lineEdit()->text();
     normalizeText();
+    const bool clamped = lineEdit()->text() != before;
     QAbstractSpinBox::focusOutEvent(event);
+    if (std::exchange(changedByKeys_, false) || clamped)
+        emit edited();
+}
+
+void IntSpinBox::wheelEvent(QWheelEvent* event)
+{
+    const QString before = lineEdit()->text();
+    QAbstractSpinBox::wheelEvent(event);
+    if (lineEdit()->text() != before)
+        emit edited();
 }
 
 void IntSpinBox::refuseInput()

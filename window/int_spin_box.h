@@ -4,7 +4,8 @@
 // window can read and judge it: reading does not clamp, and a text that is no integer reads as
 // the minimum. Setting clamps into the bounds, unless minimum and maximum are equal (then the
 // box holds any 32-bit value). Arrows, Up and Down step within the bounds; leaving the box
-// clamps its text. A key that may not go into the text is refused with a beep.
+// clamps its text. A key that may not go into the text is refused with a beep. edited() tells
+// when the user changed the text, so that what the box shows can always be taken up.
 #pragma once
 
 #include <QAbstractSpinBox>
@@ -21,6 +22,9 @@ public:
     void setRange(std::int32_t minimum, std::int32_t maximum);
     std::int32_t minimum() const { return minimum_; }
     std::int32_t maximum() const { return maximum_; }
+    // The least and the greatest value the box takes: its bounds, or the 32-bit range.
+    std::int32_t lowest() const;
+    std::int32_t highest() const;
 
     std::int32_t value() const;
     void setValue(std::int32_t value);
@@ -32,10 +36,13 @@ public:
     QValidator::State validate(QString& input, int& position) const override;
 
 signals:
-    // A key released in the box that was also pressed there, since the box last took the focus;
-    // a release whose press went to another window (a dialog closed by Enter) is not reported.
-    // Auto-repeat reports once, at the real release. The arrow buttons raise nothing.
-    void keyReleased();
+    // The user changed the text. By keys: at the release of a key pressed in the box since it
+    // last took the focus, once keys pressed there changed the text (auto-repeat reports once,
+    // at the real release), or when the box is left before that. A key that changed nothing (a
+    // shortcut's, Shift, Tab) and a release whose press went elsewhere (a dialog closed by Enter)
+    // raise nothing. Without keys: at once, for a paste or drop, a wheel step, and the clamp of
+    // the text when the box is left. The arrow buttons and changes made by code raise nothing.
+    void edited();
     // A key was refused (and the beep sounded).
     void inputRefused();
 
@@ -44,11 +51,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool bounded() const { return minimum_ != maximum_; }
-    std::int32_t lowest() const;
-    std::int32_t highest() const;
     void refuseInput();
 
     // A key held down in the box: its scan code where the platform gives one (it survives a
@@ -61,4 +67,6 @@ private:
     std::int32_t minimum_ = 0;
     std::int32_t maximum_ = 0;
     std::vector<HeldKey> heldKeys_;
+    bool inKeyPress_ = false;     // the text changes now by a key being pressed
+    bool changedByKeys_ = false;  // since edited() was last raised
 };

@@ -1,4 +1,5 @@
-// Start-up: one state, one window, the event loop until the window closes.
+// Start-up: the command line, one state, one window, the event loop until the window closes.
+#include "command_line.h"
 #include "dialogs.h"
 #include "editor_state.h"
 #include "start_up.h"
@@ -12,12 +13,22 @@ int main(int argc, char* argv[])
 {
     // A save past the file-size limit then fails with "Disk full" instead of killing the editor.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication application(argc, argv);
+    Arguments arguments(argc, argv);
+    // --help and --version before Qt starts: it needs a display, they do not.
+    const CommandLine asked = ReadCommandLine(arguments.options(), arguments.files());
+    if (asked.request == CommandLine::Request::Help || asked.request == CommandLine::Request::Version)
+        return AnswerWithoutWindow(asked);
+
+    QApplication application(arguments.qtArgc(), arguments.qtArgv());
     NameApplication();
+    // Read again without the options Qt took.
+    const CommandLine commandLine = ReadCommandLine(arguments.options(), arguments.files());
+    if (commandLine.request != CommandLine::Request::Edit)
+        return AnswerWithoutWindow(commandLine);
 
     EditorState state;
     QtDialogs dialogs;
     TfrmMain frmMain(state, dialogs);
-    StartEditor(frmMain, QApplication::arguments());
+    StartEditor(frmMain, commandLine.file);
     return QApplication::exec();
 }

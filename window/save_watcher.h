@@ -1,47 +1,62 @@
-// SaveWatcher: tells when the loaded save changed on disk and has then stayed as it is for a
-// while. The game may write a save in several steps; a half-written file is never reported.
+// SaveWatcher: follows the loaded save on disk while the game writes it, and never waits: it
+// tells when the file is changing, and hands over a whole read of it once it has settled (the
+// stable read), never a half-written one. It keeps following the file when a rename replaces
+// it, when it is deleted and written anew, and when its folder is deleted and made again.
 #pragma once
 
-#include <QDateTime>
+#include "stable_read.h"
+
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 class SaveWatcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit SaveWatcher(QObject* parent = nullptr);
+    // policy, which says when a read may be trusted, must outlive the watcher.
+    explicit SaveWatcher(const SettlePolicy& policy, QObject* parent = nullptr);
 
-    // Watches the file at path from now on, as it is now, instead of any other.
-    void watch(const QString& path);
+    // Follows the file at path from now on, instead of any other. shown is the version the
+    // window shows (the one it loaded or saved): no news.
+    void watch(const std::string& path, const FileStamp& shown);
 
-    // How long the file must stay the same (size, modification time, being there) after a change.
-    void setSettleTime(std::chrono::milliseconds time);
+    // The read that settled() announced.
+    FileRead takeRead();
 
 signals:
-    // The file is being changed; settled() follows once it stays the same.
-    void stirred();
-    // The file differs from when it was last watched or settled, and has stayed so: changed,
-    // replaced, or gone.
+    // The file started changing (true), or has settled again (false) and one of the signals
+    // below, if any, tells how.
+    void writingChanged(bool writing);
+    // The file settled as a version other than the one shown or last reported: takeRead().
     void settled();
+    // The file has been gone for the settle time.
+    void gone();
+    // The file settled but cannot be read; reason names it.
+    void failed(const QString& reason);
 
 private:
-    struct Look {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        bool operator==(const Look&) const = default;
-    };
-    Look look() const;
     void notice();
-    void check();
+    void look();
+    void lookAtTheFile();
+    // Watches the file and its folder, or the nearest folder above it that still exists.
+    void followFolders();
+    void setWriting(bool writing);
 
+    const SettlePolicy& policy_;
     QFileSystemWatcher watcher_;
-    QTimer quiet_;
-    QString path_;
-    Look settledLook_;  // as last reported, or as it was when watching began
-    Look lastLook_;     // as seen at the last change
+    QTimer lookAgain_;
+    std::string path_;
+    QString shownPath_;  // path_ for Qt
+    std::optional<Settling> settling_;
+    std::optional<disk::Status> seen_;   // the file at the last notice, when it was there
+    std::optional<FileStamp> reported_;  // the version shown or last reported; nothing: gone
+    std::optional<std::chrono::system_clock::time_point> goneSince_;
+    bool writing_ = false;
+    FileRead read_;
 };

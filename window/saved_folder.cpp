@@ -1,30 +1,40 @@
 #include "saved_folder.h"
 
+#include "disk.h"
 #include "file_error.h"
+#include "file_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QtGlobal>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 
 namespace {
 
-using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+namespace fs = std::filesystem;
 
 // Throws a FileError naming the folder of the settings file at path: it is no folder, or it
 // cannot be made one for errorCode.
 [[noreturn]] void ThrowFolderError(const std::string& path, int errorCode)
 {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const fs::path folder = disk::PathOf(path).parent_path();
     std::error_code ignored;
-    if (std::filesystem::exists(folder, ignored) && !std::filesystem::is_directory(folder, ignored))
-        throw FileError("The settings folder is a file, not a folder", folder.string());
+    if (fs::exists(folder, ignored) && !fs::is_directory(folder, ignored))
+        throw FileError("The settings folder is a file, not a folder", disk::TextOf(folder));
     const std::string reason = errorCode == ENOTDIR ? "a folder on its path is a file" : ErrorText(errorCode);
-    throw FileError("The settings folder cannot be created (" + reason + ")", folder.string());
+    throw FileError("The settings folder cannot be created (" + reason + ")", disk::TextOf(folder));
+}
+
+// A file where the settings folder, or one above it, belongs.
+void RefuseBlockedFolder(const std::string& path)
+{
+    std::error_code error;
+    const fs::file_status folder = fs::status(disk::PathOf(path).parent_path(), error);
+    if (error.value() == ENOTDIR || (fs::exists(folder) && !fs::is_directory(folder)))
+        ThrowFolderError(path, ENOTDIR);
 }
 
 }  // namespace
@@ -32,42 +42,39 @@ using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 std::string SavedFolderPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QFile::encodeName(QDir(folder).filePath(QStringLiteral("savedir.ini"))).toStdString();
+    return ToPath(QDir(folder).filePath(QStringLiteral("savedir.ini")));
 }
 
-std::optional<std::string> ReadSavedFolder(const std::string& path)
+SavedFolder ReadSavedFolder(const std::string& path)
 {
-    FileHandle file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        if (errno == ENOTDIR)  // the folder, or one above it, is a file
-            ThrowFolderError(path, errno);
-        ThrowFileError(errno, path);
+    RefuseBlockedFolder(path);
+    std::optional<std::string> text;
+    try {
+        text = disk::ReadSmallFile(path, kSavedFolderBytes);
+    } catch (const FileError& error) {
+        qWarning("o3edit: the remembered folder is not used: %s: %s", qUtf8Printable(FromPath(error.path())),
+                 error.what());
+        return {true, std::nullopt};
     }
-    std::string line;
-    for (int c; (c = std::fgetc(file.get())) != EOF && c != '\n';)
-        line.push_back(static_cast<char>(c));
-    if (std::ferror(file.get()))
-        ThrowFileError(errno, path);
+    if (!text)
+        return {};
+    std::string line = text->substr(0, text->find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return line;
+    return {true, line};
 }
 
 void WriteSavedFolder(const std::string& path, const std::string& folder)
 {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    fs::create_directories(disk::PathOf(path).parent_path(), error);
     if (error)
         ThrowFolderError(path, error.value());
+    disk::WritePrivateFile(path, folder + "\r\n");
+}
 
-    FileHandle file(std::fopen(path.c_str(), "wbe"), &std::fclose);
-    if (!file)
-        ThrowFileError(errno, path);
-    const std::string line = folder + "\r\n";
-    if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
-        ThrowFileError(errno, path);
-    if (std::fclose(file.release()) != 0)
-        ThrowFileError(errno, path);
+std::string FolderToRemember(const std::string& chosen)
+{
+    const auto separator = chosen.find_last_of(fs::path::preferred_separator == '\\' ? "/\\" : "/");
+    return separator == std::string::npos ? std::string() : chosen.substr(0, separator + 1);
 }

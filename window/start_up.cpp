@@ -1,13 +1,13 @@
 #include "start_up.h"
 
+#include "command_line.h"
+#include "disk.h"
 #include "tfrm_main.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QFileInfo>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 
 void NameApplication()
 {
@@ -16,23 +16,29 @@ void NameApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("o3edit"));
 }
 
-void StartEditor(TfrmMain& frmMain, const QStringList& arguments)
+int AnswerWithoutWindow(const CommandLine& commandLine)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QApplication::translate("StartEditor", "Orbantis 3 Savegame Editor"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QApplication::translate("StartEditor", "The save file to open."),
-                                 QStringLiteral("[file]"));
-    parser.process(arguments);
-    if (parser.positionalArguments().size() > 1) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QApplication::translate("StartEditor", "o3edit opens one save file at a time.")));
-        std::exit(EXIT_FAILURE);
+    if (commandLine.request == CommandLine::Request::Wrong) {
+        std::fprintf(stderr, "o3edit: %s\nTry o3edit --help.\n", commandLine.complaint.c_str());
+        return 2;
     }
+    const std::string text = commandLine.request == CommandLine::Request::Help
+                                 ? HelpText()
+                                 : std::string("o3edit " O3_VERSION "\nLicense: MIT\n");
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "o3edit: the standard output cannot be written\n");
+        return 1;
+    }
+    return 0;
+}
 
+void StartEditor(TfrmMain& frmMain, const std::optional<std::string>& file)
+{
     frmMain.show();
-    if (!parser.positionalArguments().isEmpty())  // a full path, as the dialog gives
-        frmMain.loadSavegame(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
+    if (!file)
+        return;
+    // A full path, as the dialog gives; ".." and "." are taken away as the dialog does.
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(disk::PathOf(*file), ignored).lexically_normal();
+    frmMain.loadSavegame(full.empty() ? *file : disk::TextOf(full));
 }

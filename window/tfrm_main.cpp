@@ -29,6 +29,24 @@ namespace {
 // Leaves room for the credit lines to the right of the file name.
 constexpr int kFileNameWidth = 496;
 
+// What happened in one sentence, what the player can do, and where: the model's reasons come
+// general first ("The backup folder cannot be made: File access denied"), the last one is told.
+QString BackupFailureMessage(const BackupFailed& failure, const std::string& folder)
+{
+    const std::string& cause = failure.cause();
+    const std::size_t last = cause.rfind(": ");
+    const QString reason = QString::fromStdString(last == std::string::npos ? cause : cause.substr(last + 2));
+    QString text = TfrmMain::tr(
+                       "No backup could be made, so nothing was saved (%1).\n"
+                       "Free some space on the disk, or make sure that the backup folder is a folder you "
+                       "may write (move away a file that stands in its place), then save again.\n\n"
+                       "Backup folder:\n%2")
+                       .arg(reason, FromPath(folder));
+    if (!failure.path().empty() && failure.path() != folder)
+        text += TfrmMain::tr("\n\nWhere it stopped:\n%1").arg(FromPath(failure.path()));
+    return text;
+}
+
 }  // namespace
 
 void TfrmMain::runHandler(const std::function<void()>& body)
@@ -48,7 +66,7 @@ void TfrmMain::btnLoadClick()
     loadSavegame(std::nullopt);
 }
 
-void TfrmMain::loadSavegame(const std::optional<QString>& path)
+void TfrmMain::loadSavegame(const std::optional<std::string>& path)
 {
     if (!settleUnsavedEdits(
             tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
@@ -56,19 +74,23 @@ void TfrmMain::loadSavegame(const std::optional<QString>& path)
     runHandler([this, &path] {
         SelectPlayer(state_, kDefaultPlayer);
         const std::string settingsPath = SavedFolderPath();
-        const std::optional<std::string> savedFolder = ReadSavedFolder(settingsPath);
-        if (savedFolder)
-            state_.LastDir = *savedFolder;
+        const SavedFolder savedFolder = ReadSavedFolder(settingsPath);
+        if (savedFolder.folder)
+            state_.LastDir = *savedFolder.folder;
 
-        const std::optional<QString> chosen =
-            path ? path : dialogs_.chooseFile(this, FromPath(state_.LastDir), tr("Save Game (*)"));
+        std::optional<std::string> chosen = path;
+        if (!chosen) {
+            if (const std::optional<QString> picked = dialogs_.chooseFile(this, FromPath(state_.LastDir),
+                                                                          tr("Save Game (*)")))
+                chosen = ToPath(*picked);
+        }
         if (!chosen)
             return;
-        if (!savedFolder) {
-            state_.LastDir = ToPath(chosen->left(chosen->lastIndexOf(u'/') + 1));
+        if (!savedFolder.fileThere) {
+            state_.LastDir = FolderToRemember(*chosen);
             WriteSavedFolder(settingsPath, state_.LastDir);
         }
-        LoadSaveGame(state_, ToPath(*chosen));
+        LoadSaveGame(state_, *chosen);
         followLoadedFile();
         showLoadedFile();
     });
@@ -82,21 +104,40 @@ void TfrmMain::btnSaveClick()
 bool TfrmMain::saveSavegame()
 {
     bool saved = false;
-    runHandler([this, &saved] {
-        const QString file = FromPath(state_.SavePath);
+    bool newerOnDisk = false;
+    const QString file = FromPath(state_.SavePath);
+    runHandler([&] {
         const auto overwrite = [&](DiskChange change) {
             if (change == DiskChange::Gone)
                 return dialogs_.askToConfirm(
                     this, tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1").arg(file),
                     tr("Write"));
+            // With nothing edited, the window's copy is only older: never put it over the newer file.
+            if (!HasUnsavedEdits(state_)) {
+                newerOnDisk = true;
+                return false;
+            }
             return dialogs_.askToConfirm(this,
                                          tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
                                             "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
                                              .arg(file),
                                          tr("Overwrite"));
         };
-        saved = StoreSaveGame(state_, DefaultBackupFolder(), overwrite).outcome != SaveOutcome::Declined;
+        const std::string backupFolder = DefaultBackupFolder();
+        try {
+            saved = StoreSaveGame(state_, backupFolder, overwrite).outcome != SaveOutcome::Declined;
+        } catch (const BackupFailed& failure) {
+            dialogs_.showMessage(this, BackupFailureMessage(failure, backupFolder));
+        }
+        if (saved)
+            followLoadedFile();  // the file holds what is shown
     });
+    if (newerOnDisk && dialogs_.askToConfirm(this,
+                                             tr("This file was changed on disk after it was loaded, perhaps by the "
+                                                "game, and nothing here is edited.\nLoad the file on disk?\n\n%1")
+                                                 .arg(file),
+                                             tr("Load")))
+        loadFileOnDisk();
     return saved;
 }
 
@@ -159,7 +200,7 @@ void TfrmMain::showLoadedFile()
     lblFilesize->adjustSize();
     const QString path = FromPath(state_.SavePath);
     lblFileName->setText(lblFileName->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileNameWidth));
-    lblFileName->setToolTip(path);
+    lblFileName->setToolTip(PlainToolTip(path));
     lblFileName->adjustSize();
     btnSave->setEnabled(true);
 

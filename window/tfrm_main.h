@@ -5,11 +5,13 @@
 #include "advances.h"
 #include "cities.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 class CityListModel;
 class CityListView;
@@ -26,6 +28,7 @@ class QSessionManager;  // NOLINT(cppcoreguidelines-virtual-class-destructor): Q
 class QTabWidget;
 class SaveWatcher;
 struct EditorState;
+struct FileRead;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -33,9 +36,10 @@ class TfrmMain : public QWidget {
 public:
     TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // The one Load of the editor, for the button, the command line and a drop: of path, or of
-    // the file the user picks in the dialog when there is none. Errors are shown, not thrown.
-    void loadSavegame(const std::optional<QString>& path);
+    // The one Load of the editor, for the button, the command line and a drop: of path (the
+    // model's bytes, not text: a name need not be UTF-8), or of the file the user picks in the
+    // dialog when there is none. Errors are shown, not thrown.
+    void loadSavegame(const std::optional<std::string>& path);
 
     // The Save of the button: backup, the question about a file changed on disk, errors shown.
     // True when the file afterwards holds every edit (written, or nothing to write); false when
@@ -72,12 +76,21 @@ private:
     // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
     bool settleUnsavedEdits(const QString& question);
     void commitData(QSessionManager& manager);
-    // Watches the file just loaded from now on.
+    // Loads the file of the last drop, or says why it is refused.
+    void takeDrop();
+    // Watches the file just loaded or saved from now on; it holds what the window shows.
     void followLoadedFile();
     void followDisk();
-    void reloadSavegame();
-    // Beside the file size; hidden when text is empty.
+    void reloadSavegame(FileRead read);
+    // Loads the file on disk again, asked by the user: errors in a message box.
+    void loadFileOnDisk();
+    // Says beside the file size how the file on disk differs from what is shown ("" where it
+    // does not), unless the game is writing it, which is said instead while it lasts.
     void showDiskNotice(const QString& text, const QString& detail);
+    void showReloadFailure(const QString& reason);
+    void placeDiskNotice();
+    // Numbers typed into the city boxes and not updated into the image yet.
+    bool cityBoxesEdited() const;
 
     void showLoadedFile();
     void showCity();
@@ -104,5 +117,13 @@ private:
     QPushButton* btnSetCityInfo = nullptr;
     QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded
     SaveWatcher* saveWatcher_ = nullptr;
-    bool reloadFailureShown_ = false;  // a changed file that fails to load is reported once
+    QString diskNotice_;  // how the settled file differs from what is shown, and why
+    QString diskNoticeDetail_;
+    bool gameWriting_ = false;  // the file is changing on disk
+    struct PendingDrop {
+        std::string path;  // the file to load, when refusal is empty
+        QString refusal;
+    };
+    PendingDrop pendingDrop_;
+    QTimer dropTimer_;  // takes the drop once it is over
 };

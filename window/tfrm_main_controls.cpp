@@ -69,11 +69,24 @@ Control* Place(Control* control, const QString& name, const QRect& bounds)
     return control;
 }
 
+// A label's text is never markup: the file-name label shows a path, which may hold anything.
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& bounds)
 {
     auto* label = Place(new QLabel(caption, parent), name, bounds);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+// Makes label the name of control, to assistive technology too: its caption without a
+// mnemonic's '&' and the colon after it ("Food (Total) :" names the box "Food (Total)").
+void Names(QLabel* label, QWidget* control)
+{
+    label->setBuddy(control);
+    QString name = label->text().remove(u'&').trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    control->setAccessibleName(name.trimmed());
 }
 
 // Lets Enter (and the keypad's Enter) press a focused button as Space does: down on the press,
@@ -150,12 +163,14 @@ void TfrmMain::createTopControls()
     lblFilesize = AddLabel(this, "lblFilesize", tr("File Size in bytes:"), {8, 40, 81, 13});
     lblFileName = AddLabel(this, "lblFileName", tr("File Name: "), {8, 64, 53, 13});
 
-    AddLabel(this, "lblTurn", tr("Turns (%1..%2)").arg(kFirstTurn).arg(kLastTurn), {256, 8, 66, 13});
+    QLabel* lblTurn = AddLabel(this, "lblTurn", tr("Turns (%1..%2)").arg(kFirstTurn).arg(kLastTurn), {256, 8, 66, 13});
     seTurn = AddNumberBox(this, "seTurn", {336, 8, 73, 22});
+    Names(lblTurn, seTurn);
     seTurn->setRange(kFirstTurn, kLastTurn);
     btnResetDate = AddButton(this, "btnResetDate", tr("&Reset Date"), {424, 8, 75, 25});
-    AddLabel(this, "lblDate", tr("Date"), {256, 40, 23, 13});
+    QLabel* lblDate = AddLabel(this, "lblDate", tr("Date"), {256, 40, 23, 13});
     edtDate = Place(new QLineEdit(QString::fromStdString(FormatDate(kFirstYear)), this), "edtDate", {336, 40, 73, 21});
+    Names(lblDate, edtDate);
     edtDate->setReadOnly(true);  // shows the date; typing there would change nothing
     QPalette silver = edtDate->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
@@ -188,17 +203,18 @@ void TfrmMain::createAdvancesPage(QWidget* page)
 
 void TfrmMain::createCitiesPage(QWidget* page)
 {
-    AddLabel(page, "Label2", tr("Cities"), {16, 8, 25, 13});
+    QLabel* citiesLabel = AddLabel(page, "Label2", tr("Cities"), {16, 8, 25, 13});
     lbCities = Place(new CityListView(page), "lbCities", {8, 24, 169, 361});
-    lbCities->setAccessibleName(tr("Cities"));
+    Names(citiesLabel, lbCities);
     cityList_ = new CityListModel(state_, lbCities);
     lbCities->setModel(cityList_);
     lbCities->setItemDelegate(new CityRowDelegate(lbCities));
 
     auto* frame = Place(new QGroupBox(tr("City Information"), page), "gbCityInfo", {184, 16, 497, 369});
     for (const CityBox& place : kCityBoxes) {
-        AddLabel(frame, place.labelName, QString::fromLatin1(place.caption), place.label);
+        QLabel* label = AddLabel(frame, place.labelName, QString::fromLatin1(place.caption), place.label);
         cityBoxes_[place.field] = AddNumberBox(frame, place.name, place.box);
+        Names(label, cityBoxes_[place.field]);
     }
     btnSumTotal = AddButton(frame, "btnSumTotal", tr("Sum Total"), {280, 24, 105, 25});
     btnSetCityInfo = AddButton(frame, "btnSetCityInfo", tr("&Update City Info"), {400, 24, 89, 25});
@@ -223,7 +239,7 @@ void TfrmMain::connectHandlers()
 {
     connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
-    connect(seTurn, &IntSpinBox::keyReleased, this, &TfrmMain::seTurnKeyUp);
+    connect(seTurn, &IntSpinBox::edited, this, &TfrmMain::seTurnKeyUp);
     connect(btnResetDate, &QPushButton::clicked, this, &TfrmMain::btnResetDateClick);
     connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
     connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);

@@ -4,9 +4,12 @@
 #include "tfrm_main.h"
 
 #include "cities.h"
+#include "city_boxes.h"
 #include "dialogs.h"
 #include "editor_state.h"
 #include "file_text.h"
+#include "file_url.h"
+#include "int_spin_box.h"
 #include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
@@ -24,6 +27,8 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -48,17 +53,31 @@ void TfrmMain::setUpFileCare()
 
     // A file dropped anywhere on the window is loaded, not typed into a box.
     setAcceptDrops(true);
+    dropTimer_.setSingleShot(true);
+    dropTimer_.setInterval(0);
+    connect(&dropTimer_, &QTimer::timeout, this, &TfrmMain::takeDrop);
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setAcceptDrops(false);
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::commitDataRequest, this, &TfrmMain::commitData);
 
-    saveWatcher_ = new SaveWatcher(this);
+    saveWatcher_ = new SaveWatcher(state_.Settle, this);
     saveWatcher_->setObjectName(QStringLiteral("saveWatcher"));
+    connect(saveWatcher_, &SaveWatcher::writingChanged, this, [this](bool writing) {
+        gameWriting_ = writing;
+        placeDiskNotice();
+    });
     connect(saveWatcher_, &SaveWatcher::settled, this, &TfrmMain::followDisk);
+    connect(saveWatcher_, &SaveWatcher::gone, this, [this] {
+        showDiskNotice(tr("No longer on disk"), tr("The file was removed or renamed after it was loaded. The window "
+                                                   "shows it again once it is back; Save asks before it writes it "
+                                                   "anew."));
+    });
+    connect(saveWatcher_, &SaveWatcher::failed, this, &TfrmMain::showReloadFailure);
     lblDiskNotice = new QLabel(this);
     lblDiskNotice->setObjectName(QStringLiteral("lblDiskNotice"));
+    lblDiskNotice->setTextFormat(Qt::PlainText);
     QPalette warning = lblDiskNotice->palette();
     warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
     lblDiskNotice->setPalette(warning);
@@ -112,85 +131,62 @@ void TfrmMain::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    const std::optional<std::string> path = urls.size() == 1 ? LocalPathOf(urls.constFirst()) : std::nullopt;
     QString refusal;
     if (urls.size() != 1)
         refusal = tr("Drop one save file at a time.");
-    else if (!urls.constFirst().isLocalFile())
+    else if (!path)
         refusal = tr("Only a save file on this computer can be loaded.\n\n%1").arg(urls.constFirst().toDisplayString());
-    else if (QFileInfo(urls.constFirst().toLocalFile()).isDir())
-        refusal = tr("This is a folder, not a save file.\n\n%1").arg(urls.constFirst().toLocalFile());
-    // Asked once the drop is over, so that the program the file came from does not wait.
-    QMetaObject::invokeMethod(
-        this,
-        [this, refusal, path = urls.value(0).toLocalFile()] {
-            if (refusal.isEmpty())
-                loadSavegame(path);
-            else
-                dialogs_.showMessage(this, refusal);
-        },
-        Qt::QueuedConnection);
+    else if (QFileInfo(FromPath(*path)).isDir())
+        refusal = tr("This is a folder, not a save file.\n\n%1").arg(FromPath(*path));
+    // Taken once the drop is over, so that the program the file came from does not wait.
+    pendingDrop_ = {refusal.isEmpty() ? *path : std::string(), refusal};
+    dropTimer_.start();
+}
+
+void TfrmMain::takeDrop()
+{
+    const PendingDrop drop = std::exchange(pendingDrop_, {});
+    if (drop.refusal.isEmpty())
+        loadSavegame(drop.path);
+    else
+        dialogs_.showMessage(this, drop.refusal);
 }
 
 void TfrmMain::followLoadedFile()
 {
-    saveWatcher_->watch(FromPath(state_.SavePath));
-    reloadFailureShown_ = false;
+    saveWatcher_->watch(state_.SavePath, state_.DiskStamp);
     showDiskNotice({}, {});
 }
 
-// Runs when the file has changed on disk and settled. The editor's own Saves leave the file
-// as the model last wrote it, and so change nothing here.
+// Runs when the file has settled on disk as a version the window does not show. The editor's
+// own Saves are followed as shown already, and so change nothing here.
 void TfrmMain::followDisk()
 {
+    FileRead read = saveWatcher_->takeRead();
     if (state_.SavePath.empty())
         return;
-    DiskChange change = DiskChange::Changed;
-    try {
-        change = CheckDisk(state_);
-    } catch (const FileError&) {
-        // Unreadable now: the Load below tells why, or Save does when there are edits.
-    }
-    switch (change) {
-    case DiskChange::None:
+    if (AdoptSameContent(state_, read.stamp())) {
         showDiskNotice({}, {});
         return;
-    case DiskChange::Gone:
-        showDiskNotice(tr("No longer on disk"),
-                       tr("The file was removed or renamed after it was loaded. Save asks before it writes it anew."));
-        return;
-    case DiskChange::Changed:
-        break;
     }
-    if (HasUnsavedEdits(state_)) {
+    if (HasUnsavedEdits(state_) || cityBoxesEdited()) {
         showDiskNotice(tr("Changed on disk"), tr("The game or another program changed this file after it was "
                                                  "loaded. Your edits are kept; Save asks before it overwrites the "
                                                  "newer file."));
         return;
     }
-    reloadSavegame();
+    reloadSavegame(std::move(read));
 }
 
-void TfrmMain::reloadSavegame()
+void TfrmMain::reloadSavegame(FileRead read)
 {
     const std::int32_t shownCity = state_.CityIdx;
     const std::string path = state_.SavePath;  // not a reference into the state the Load replaces
-    QString failure;
     try {
-        LoadSaveGame(state_, path);
+        LoadSaveGame(state_, path, std::move(read));
     } catch (const FileError& error) {
-        failure = ErrorMessage(error);
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
-    }
-    if (!failure.isEmpty()) {
-        showDiskNotice(tr("Changed on disk"), tr("The file changed on disk and cannot be loaded again:\n%1\n"
-                                                 "The save loaded before stays loaded.")
-                                                  .arg(failure));
-        if (!reloadFailureShown_)
-            dialogs_.showMessage(this, tr("This save changed on disk and cannot be loaded again; the save loaded "
-                                          "before stays loaded.\n\n%1")
-                                           .arg(failure));
-        reloadFailureShown_ = true;
+        showReloadFailure(ErrorMessage(error));
         return;
     }
     if (shownCity >= 0 && static_cast<std::size_t>(shownCity) < CityCount(state_))
@@ -199,11 +195,61 @@ void TfrmMain::reloadSavegame()
     runHandler([this] { showLoadedFile(); });
 }
 
+void TfrmMain::loadFileOnDisk()
+{
+    runHandler([this] {
+        const std::string path = state_.SavePath;  // not a reference into the state the Load replaces
+        LoadSaveGame(state_, path);
+        followLoadedFile();
+        showLoadedFile();
+    });
+}
+
+// Told in the window, not in a message box: the game may write many saves that do not load.
+void TfrmMain::showReloadFailure(const QString& reason)
+{
+    showDiskNotice(tr("Changed on disk; cannot be loaded"),
+                   tr("The file changed on disk and cannot be loaded again:\n%1\nThe save loaded before stays "
+                      "loaded.")
+                       .arg(reason));
+}
+
+bool TfrmMain::cityBoxesEdited() const
+{
+    if (!btnSetCityInfo->isEnabled())
+        return false;
+    CityValues shown{};
+    try {
+        shown = ShowCity(state_);
+    } catch (const FileError&) {
+        return false;
+    }
+    for (const CityBox& box : kCityBoxes) {
+        if (cityBoxes_[box.field]->value() != shown[box.field])
+            return true;
+    }
+    return false;
+}
+
 void TfrmMain::showDiskNotice(const QString& text, const QString& detail)
 {
-    lblDiskNotice->setText(text);
-    lblDiskNotice->setToolTip(detail);
+    diskNotice_ = text;
+    diskNoticeDetail_ = detail;
+    placeDiskNotice();
+}
+
+void TfrmMain::placeDiskNotice()
+{
+    if (gameWriting_) {
+        lblDiskNotice->setText(tr("The game is writing this save…"));
+        lblDiskNotice->setToolTip(
+            tr("The file is changing on disk. The window keeps what it shows until the file "
+               "has stayed the same for a moment, and then shows it whole."));
+    } else {
+        lblDiskNotice->setText(diskNotice_);
+        lblDiskNotice->setToolTip(PlainToolTip(diskNoticeDetail_));
+    }
     lblDiskNotice->adjustSize();
     lblDiskNotice->move(lblFilesize->geometry().right() + kNoticeGap, lblFilesize->y());
-    lblDiskNotice->setVisible(!text.isEmpty());
+    lblDiskNotice->setVisible(!lblDiskNotice->text().isEmpty());
 }

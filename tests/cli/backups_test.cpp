@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 // 3000 bytes: turn and year, an advance table behind a list of 2, no city.
@@ -144,6 +146,32 @@ TEST_F(O3saveBackups, RestoresASaveThatIsGone)
     EXPECT_TRUE(ReadFile(save) == kTurn141);
 }
 
+// Twenty backups dated later than now, by their names and by the folder (the clock was set back
+// since, or they were copied from a machine whose clock ran ahead, keeping their times).
+TEST_F(O3saveBackups, BackupsDatedInTheFutureNeitherPushOutNorReplaceTheOneJustMade)
+{
+    for (int minute = 10; minute < 30; ++minute) {
+        const std::string future = backupFolder() + "/" + BackupPrefix(save) + ".2030-01-01T00-" +
+                                   std::to_string(minute) + "-00.000Z";
+        WriteFile(future, kTurn140);
+        std::filesystem::last_write_time(future, std::filesystem::file_time_type::clock::now() +
+                                                     std::chrono::hours(24 * 365 * 3));
+    }
+
+    const O3saveRun set = run({"set", save, "--turn", "150"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const std::string made = backups().back();
+    EXPECT_NE(set.out.find("backup: " + made), std::string::npos) << set.out;
+    EXPECT_TRUE(ReadFile(made) == kTurn142) << "the save that set replaced";
+
+    const O3saveRun restore = run({"restore", save});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn142) << "the newest backup is the one set made, not a future one";
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_NE(restore.out.find("backup: " + backups().back()), std::string::npos) << restore.out;
+    EXPECT_EQ(GetLittleEndian(ReadFile(backups().back()), kTurnAt, 2), 150u) << "what restore replaced";
+}
+
 struct Refused {
     const char* name;
     std::function<std::string(const std::string& save, ScratchFolder& folder)> backup;  // made in the test
@@ -186,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 return copy;
                             },
                             "not one of the backups of"},
+                    Refused{"ANameThatIsNoBackup",
+                            [](const std::string& save, ScratchFolder&) {
+                                return std::filesystem::path(save).filename().string() + ".nosuch";
+                            },
+                            "There is no backup of that name in "},
                     Refused{"ABackupThatDoesNotLoad",
                             [](const std::string& save, ScratchFolder& folder) {
                                 const std::string broken = folder.file(
@@ -251,6 +284,123 @@ TEST_F(O3saveBackups, HistoryOfASaveThatIsGoneListsItsBackupsAndSaysWhyWithStatu
     EXPECT_EQ(entries[1]["turn"], 141);
     EXPECT_EQ(entries[2]["error"], "File not found");
     EXPECT_FALSE(entries[2].contains("since_previous"));
+}
+
+// What stands where the backup folder belongs, in the test's scratch folder.
+struct Unreadable {
+    const char* name;
+    std::function<std::string(const std::string& backups, ScratchFolder& folder)> make;  // returns the path named
+    const char* reason;
+};
+
+void PrintTo(const Unreadable& unreadable, std::ostream* out)
+{
+    *out << unreadable.name;
+}
+
+class O3saveUnreadableBackups : public O3saveBackups,
+                                public testing::WithParamInterface<std::tuple<Unreadable, const char*>> {};
+
+TEST_P(O3saveUnreadableBackups, AreAFailureNamingWhatIsInTheWay)
+{
+    const auto& [unreadable, command] = GetParam();
+    const std::string named = unreadable.make(backupFolder(), folder);
+    O3saveSpawn spawn{{command, save}, folder.file("data"), folder.path().string(), {}, {}, OutputTo::File};
+    if (std::string(unreadable.name) == "WithoutLeaveToRead" && geteuid() == 0) {
+        folder.giveTo(65534, 65534);  // permission bits deny root nothing: nobody runs o3save
+        spawn.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    }
+
+    const O3saveRun list = RunO3save(spawn);
+
+    EXPECT_EQ(list.status, 1) << list.out;
+    EXPECT_EQ(list.out, "");
+    EXPECT_EQ(list.err, "o3save: " + named + ": The backup folder cannot be read: " + unreadable.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, O3saveUnreadableBackups,
+    testing::Combine(
+        testing::Values(Unreadable{"AFileInItsPlace",
+                                   [](const std::string& backups, ScratchFolder&) {
+                                       std::filesystem::remove_all(backups);
+                                       WriteFile(backups, Bytes(3, 0));
+                                       return backups;
+                                   },
+                                   "This is a file, not a folder"},
+                        Unreadable{"AFileInThePlaceOfItsParent",
+                                   [](const std::string& backups, ScratchFolder&) {
+                                       const std::string parent = std::filesystem::path(backups).parent_path().string();
+                                       std::filesystem::remove_all(parent);
+                                       WriteFile(parent, Bytes(3, 0));
+                                       return parent;
+                                   },
+                                   "This is a file, not a folder"},
+                        Unreadable{"ASymbolicLinkToNothing",
+                                   [](const std::string& backups, ScratchFolder& folder) {
+                                       std::filesystem::remove_all(backups);
+                                       std::filesystem::create_directory_symlink(folder.file("gone"), backups);
+                                       return backups;
+                                   },
+                                   "This is a symbolic link to something that is not there"},
+                        Unreadable{"WithoutLeaveToRead",
+                                   [](const std::string& backups, ScratchFolder&) {
+                                       std::filesystem::permissions(backups, std::filesystem::perms::none);
+                                       return backups;
+                                   },
+                                   "File access denied"}),
+        testing::Values("backups", "history")),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "For" + std::get<1>(info.param); });
+
+TEST_F(O3saveBackups, ABackupFolderThatIsNotThereYetHoldsNoBackups)
+{
+    std::filesystem::remove_all(folder.file("data"));
+    const O3saveRun list = run({"backups", save});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "No backups of " + save + " in " + backupFolder() + "\n");
+    const O3saveRun history = run({"history", save, "--json"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(nlohmann::json::parse(history.out)["entries"].size(), 1u);
+}
+
+// A save whose name is no UTF-8: every path in the JSON comes back exactly from its "_bytes"
+// field, and restore takes the backup so named.
+TEST(O3saveJsonPaths, GiveEveryPathsBytesForScriptsToPassOn)
+{
+    ScratchFolder folder;
+    const std::string save = folder.file("g\xFFme 100%.sav");
+    WriteFile(save, kTurn140);
+    const auto run = [&](std::vector<std::string> arguments) {
+        return RunO3save(arguments, folder.file("data"), folder.path().string());
+    };
+    ASSERT_EQ(run({"set", save, "--turn", "141"}).status, 0);
+
+    const O3saveRun backups = run({"backups", save, "--json"});
+    ASSERT_EQ(backups.status, 0) << backups.err;
+    const auto listed = nlohmann::json::parse(backups.out);
+    EXPECT_EQ(PercentDecoded(listed.at("file_bytes")), save);
+    EXPECT_EQ(PercentDecoded(listed.at("folder_bytes")), folder.file("data/o3edit/backups"));
+    ASSERT_EQ(listed["backups"].size(), 1u);
+    const std::string backup = PercentDecoded(listed["backups"][0].at("backup_bytes"));
+    EXPECT_EQ(backup, BackupsOf(folder.file("data/o3edit/backups"), save).at(0));
+    EXPECT_EQ(std::filesystem::path(backup).filename().string(), PercentDecoded(listed["backups"][0].at("name_bytes")));
+
+    const O3saveRun history = run({"history", save, "--json"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    const auto entries = nlohmann::json::parse(history.out)["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(PercentDecoded(entries[0].at("path_bytes")), backup);
+    EXPECT_EQ(PercentDecoded(entries[1].at("path_bytes")), save);
+
+    const O3saveRun diff = run({"diff", "--json", backup, save});
+    ASSERT_EQ(diff.status, 1) << diff.err;
+    const auto report = nlohmann::json::parse(diff.out);
+    EXPECT_EQ(PercentDecoded(report["a"].at("file_bytes")), backup);
+    EXPECT_EQ(PercentDecoded(report["b"].at("file_bytes")), save);
+
+    const O3saveRun restore = run({"restore", save, backup});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn140);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ void GrantCeremonialBurial(Bytes& b)
     PutLittleEndian(b, Word(7), 0x102, 4);
 }
 const Json kAdvanceChanges = Json::parse(
-    R"([{"what": "advance", "offset": 1098, "old": false, "new": true, "number": 7, "name": "Ceremonial Burial", "player": 1}])");
+    R"([{"what": "advance", "offset": 1098, "offset_b": 1098, "old": false, "new": true, "number": 7,
+         "name": "Ceremonial Burial", "player": 1}])");
 
 void StoreFoodInRome(Bytes& b)
 {
@@ -82,15 +83,15 @@ void LoseOstia(Bytes& b)
 {
     b[kOstia] = 'X';
 }
-const Json kOstiaLost = Json::parse(
-    R"({"what": "city_only_in_a", "offset": 3000, "old": true, "new": false, "index": 2, "name": "Ostia"})");
+const Json kOstiaLost = Json::parse(R"({"what": "city_only_in_a", "offset": 3000, "offset_b": null, "old": true,
+                                       "new": false, "index": 2, "index_b": null, "name": "Ostia"})");
 
 void FoundAntium(Bytes& b)
 {
     PutCity(b, kAntium, "Antium");
 }
-const Json kAntiumFounded = Json::parse(
-    R"({"what": "city_only_in_b", "offset": 2700, "old": false, "new": true, "index": 2, "name": "Antium"})");
+const Json kAntiumFounded = Json::parse(R"({"what": "city_only_in_b", "offset": null, "offset_b": 2700, "old": false,
+                                           "new": true, "index": null, "index_b": 2, "name": "Antium"})");
 
 void ChangeUnknownBytes(Bytes& b)
 {
@@ -105,6 +106,15 @@ void MoveVeii(Bytes& b, const char* name)
     PutCity(b, kVeii + 100, name);
     PutValues(b, kVeii + 100, 2000);
     b[kVeii] = 'X';
+}
+
+// A list one longer in front of the advance table, which moves 4 bytes on with every word.
+void MoveTheAdvanceTable(Bytes& b)
+{
+    const Bytes a = SaveA();
+    PutLittleEndian(b, 1058, 3, 4);
+    for (int advance = 1; advance <= 82; ++advance)
+        PutLittleEndian(b, Word(advance) + 4, GetLittleEndian(a, Word(advance), 4), 4);
 }
 
 struct Case {
@@ -189,11 +199,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CityField", StoreFoodInRome, Json::array({kRomeChanges[1]})},
         Case{"CityRenamed", RenameRome, Json::array({kRomeChanges[0]})},
         Case{"CityMoved", [](Bytes& b) { MoveVeii(b, "Veii"); },
-             Json::parse(R"([{"what": "city_moved", "offset": 2400, "old": 2400, "new": 2500, "index": 1, "index_b": 1,
-                              "name": "Veii"}])")},
+             Json::parse(R"([{"what": "city_moved", "offset": 2400, "offset_b": 2500, "old": 2400, "new": 2500,
+                              "index": 1, "index_b": 1, "name": "Veii"}])")},
+        Case{"CityMovedWithAFieldChanged",
+             [](Bytes& b) {
+                 MoveVeii(b, "Veii");
+                 PutLittleEndian(b, kVeii + 100 + 136, 77, 4);
+             },
+             Json::parse(R"([{"what": "city_moved", "offset": 2400, "offset_b": 2500},
+                             {"what": "city_field", "offset": 2536, "offset_b": 2636, "old": 2010, "new": 77,
+                              "field": "research"}])")},
+        Case{"AdvanceTableMoved", MoveTheAdvanceTable,
+             Json::parse(R"([{"what": "advance_table", "offset": 1058, "offset_b": 1058, "old": 2, "new": 3,
+                              "table_offset": 1074, "table_offset_b": 1078}])")},
         Case{"CityMovedAndRenamedIsAnother", [](Bytes& b) { MoveVeii(b, "Vei"); },
              Json::parse(R"([{"what": "city_only_in_a", "offset": 2400, "index": 1, "name": "Veii"},
-                             {"what": "city_only_in_b", "offset": 2500, "index": 1, "name": "Vei"}])")},
+                             {"what": "city_only_in_b", "offset_b": 2500, "index_b": 1, "name": "Vei"}])")},
         Case{"CityOnlyInA", LoseOstia, Json::array({kOstiaLost})},
         Case{"CityOnlyInB", FoundAntium, Json::array({kAntiumFounded})},
         Case{"UnknownBytes", ChangeUnknownBytes, Json::array(), kUnknownRanges},
@@ -218,16 +239,46 @@ INSTANTIATE_TEST_SUITE_P(
              Concatenated({kTurnChanges, kAdvanceChanges, kRomeChanges, kOstiaLost, kAntiumFounded}), kUnknownRanges}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST_F(O3saveDiff, TextHasTheColumnsOfSetsChangeList)
+TEST_F(O3saveDiff, TextHasTheColumnsOfSetsChangeListAndBsOffsets)
 {
-    write(NextTurn);
+    write([](Bytes& b) {
+        NextTurn(b);
+        MoveVeii(b, "Veii");
+        FoundAntium(b);
+    });
     const O3saveRun diff = run({"diff", a, b});
     EXPECT_EQ(diff.status, 1) << diff.err;
-    EXPECT_EQ(diff.out,
+    EXPECT_EQ(diff.out.substr(0, diff.out.find("bytes that differ")),
               "A  " + a + ": 4000 bytes, turn 140, 250 A.D.\n" + "B  " + b + ": 4000 bytes, turn 141, 260 A.D.\n" +
-                  "what                                        offset          old          new\n"
-                  "turn                                           822          140          141\n"
-                  "year                                           826          250          260\n");
+                  "what                                        offset  offset B          old          new\n"
+                  "turn                                           822       822          140          141\n"
+                  "year                                           826       826          250          260\n"
+                  "city 1 \"Veii\" moved                           2400      2500         2400         2500\n"
+                  "city 2 in B \"Antium\"                             -      2700       absent      present\n");
+}
+
+TEST_F(O3saveDiff, TextColumnsStayInLineWhateverTheNames)
+{
+    write([](Bytes& b) {
+        PutCity(b, kRome, "R\xF6m\xE9");  // Latin-1: two bytes each in UTF-8, one cell
+        MoveVeii(b, "Veii");
+        NextTurn(b);
+    });
+    const O3saveRun diff = run({"diff", a, b});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    const std::string table = diff.out.substr(diff.out.find("what"),
+                                              diff.out.find("bytes that differ") - diff.out.find("what"));
+    EXPECT_NE(table.find("\"R\xC3\xB6m\xC3\xA9\""), std::string::npos) << table;
+    std::size_t cells = 0;
+    for (std::size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = table.substr(start, end - start);
+        const auto width = static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+        if (start == 0)
+            cells = width;
+        EXPECT_EQ(width, cells) << "a row out of line:\n" << table;
+    }
 }
 
 TEST_F(O3saveDiff, TextShowsNamesAsInfoDoesAndEachUnknownRange)
@@ -238,10 +289,22 @@ TEST_F(O3saveDiff, TextShowsNamesAsInfoDoesAndEachUnknownRange)
     });
     const O3saveRun diff = run({"diff", a, b});
     EXPECT_EQ(diff.status, 1) << diff.err;
-    EXPECT_NE(diff.out.find("city 0 \"Rome\" name                            1808       \"Rome\"      \"Ro\\nm\"\n"),
+    EXPECT_NE(diff.out.find(
+                  "city 0 \"Rome\" name                            1808      1808       \"Rome\"      \"Ro\\nm\"\n"),
               std::string::npos)
         << diff.out;
     EXPECT_NE(diff.out.find("       100         3\n       300         1\n4 unknown bytes differ, in 2 ranges\n"),
+              std::string::npos)
+        << diff.out;
+}
+
+TEST_F(O3saveDiff, TheAdvanceTableRowGivesTheListLengthsAndWhereTheTableLies)
+{
+    write(MoveTheAdvanceTable);
+    const O3saveRun diff = run({"diff", a, b});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    EXPECT_NE(diff.out.find(
+                  "\nadvance list length (table 1074 -> 1078)      1058      1058            2            3\n"),
               std::string::npos)
         << diff.out;
 }

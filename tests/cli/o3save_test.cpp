@@ -81,16 +81,26 @@ TEST_F(O3save, InfoJsonHoldsEveryField)
     EXPECT_EQ(report["cities"][0]["production_waste"], 1006);
 }
 
-TEST_F(O3save, InfoGoesOnPastABadFile)
+TEST_F(O3save, InfoJsonIsOneDocumentWithAnEntryForEveryFile)
 {
     const std::string missing = folder.file("missing.sav");
-    const O3saveRun info = run({"info", "--json", missing, save});
+    const std::string directory = folder.path().string();
+    const O3saveRun info = run({"info", "--json", missing, save, directory, save});
     EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.err, "o3save: " + missing + ": File not found\n");
+    EXPECT_EQ(info.err,
+              "o3save: " + missing + ": File not found\no3save: " + directory + ": This is a folder, not a file\n");
     const auto reports = nlohmann::json::parse(info.out);
     ASSERT_TRUE(reports.is_array());
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0]["file"], save);
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0], (nlohmann::json{{"file", missing}, {"file_bytes", missing}, {"error", "File not found"}}));
+    EXPECT_EQ(reports[1]["turn"], 140);
+    EXPECT_EQ(reports[2]["error"], "This is a folder, not a file");
+    EXPECT_EQ(reports[3]["file"], save);
+
+    const O3saveRun one = run({"info", "--json", missing});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(one.out),
+              (nlohmann::json{{"file", missing}, {"file_bytes", missing}, {"error", "File not found"}}));
 }
 
 TEST_F(O3save, InfoTakesThePlayerInPlainDecimal)
@@ -194,22 +204,14 @@ TEST_F(O3save, JsonNamesAFileThatIsNotUtf8Losslessly)
     EXPECT_EQ(report["file"], folder.file("g\xEF\xBF\xBDme 100%.sav"));  // U+FFFD for the byte
 
     const std::string encoded = report["file_bytes"];
-    std::string decoded;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '%' && i + 2 < encoded.size()) {
-            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += encoded[i];
-        }
-    }
-    EXPECT_EQ(decoded, strange);
+    EXPECT_EQ(PercentDecoded(encoded), strange);
     EXPECT_NE(encoded.find("g%FFme%20100%25.sav"), std::string::npos) << encoded;
 }
 
 struct LostOutput {
     const char* name;
     std::vector<std::string> arguments;  // "FILE" stands for the save
+    int status = 1;                      // diff's trouble is 2
 };
 
 class O3saveOutput : public O3save, public testing::WithParamInterface<std::tuple<LostOutput, OutputTo>> {};
@@ -221,23 +223,31 @@ TEST_P(O3saveOutput, ThatCannotBeWrittenIsAnError)
     std::replace(arguments.begin(), arguments.end(), std::string("FILE"), save);
     const O3saveRun lost = RunO3save(
         O3saveSpawn{arguments, folder.file("data"), folder.path().string(), {}, {}, output});
-    EXPECT_EQ(lost.status, 1);
-    const std::string reason = output == OutputTo::FullDisk ? "Disk full" : "not open for writing";
+    EXPECT_EQ(lost.status, command.status);
+    const std::string reason = output == OutputTo::FullDisk ? "Disk full"
+                               : output == OutputTo::Closed ? "not open for writing"
+                                                            : "the program reading it has closed it";
     EXPECT_EQ(lost.err, "o3save: standard output: " + reason + "; the output is incomplete\n");
     EXPECT_TRUE(ReadFile(save) == Save());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCommand, O3saveOutput,
-    testing::Combine(testing::Values(LostOutput{"Info", {"info", "FILE"}},
-                                     LostOutput{"InfoJson", {"info", "--json", "FILE"}},
-                                     LostOutput{"Advances", {"advances"}},
-                                     LostOutput{"SetDryRun", {"set", "FILE", "--turn", "5", "--dry-run"}},
-                                     LostOutput{"Set", {"set", "FILE", "--turn", "5"}}, LostOutput{"Help", {"--help"}}),
-                     testing::Values(OutputTo::FullDisk, OutputTo::Closed)),
+    testing::Combine(
+        testing::Values(
+            LostOutput{"Info", {"info", "FILE"}}, LostOutput{"InfoJson", {"info", "--json", "FILE"}},
+            LostOutput{"Advances", {"advances"}}, LostOutput{"SetDryRun", {"set", "FILE", "--turn", "5", "--dry-run"}},
+            LostOutput{"Set", {"set", "FILE", "--turn", "5"}}, LostOutput{"Help", {"--help"}},
+            LostOutput{"Diff", {"diff", "FILE", "FILE"}, 2},
+            LostOutput{"DiffJson", {"diff", "--json", "FILE", "FILE"}, 2}, LostOutput{"History", {"history", "FILE"}},
+            LostOutput{"BackupsJson", {"backups", "--json", "FILE"}}),
+        testing::Values(OutputTo::FullDisk, OutputTo::Closed, OutputTo::BrokenPipe)),
     [](const auto& info) {
+        const OutputTo output = std::get<1>(info.param);
         return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == OutputTo::FullDisk ? "ToAFullDisk" : "ToAClosedStdout");
+               (output == OutputTo::FullDisk ? "ToAFullDisk"
+                : output == OutputTo::Closed ? "ToAClosedStdout"
+                                             : "ToABrokenPipe");
     });
 
 struct Edit {
@@ -284,6 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                  PutLittleEndian(b, Word(1), 0x100, 4);
                  PutLittleEndian(b, Word(2), 0x102, 4);
                  PutLittleEndian(b, Word(8), 0x102, 4);
+             }},
+        Edit{"AdvancesWithSpacesAroundTheirCommas",
+             {"--grant", " 2 , Iron Working,3 "},
+             [](Bytes& b) {
+                 for (const int advance : {2, 3, 8})
+                     PutLittleEndian(b, Word(advance), 0x102, 4);
              }},
         Edit{"AllAdvancesForPlayer0",
              {"--player", "0", "--grant", "all"},
@@ -385,6 +401,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownField", {"--city", "0", "--mana", "5"}, 2, "--mana"},
         Refusal{"ValueOutside32Bits", {"--city", "0", "--culture", "2147483648"}, 2, "32-bit range"},
         Refusal{"FieldWithoutCity", {"--culture", "5"}, 2, "needs a --city"},
+        Refusal{"FieldTwice",
+                {"--city", "0", "--culture", "5", "--culture", "6"},
+                2,
+                "--culture is given twice for city 0 \"Rome\""},
+        Refusal{"FieldTwiceForOneCityNamedTwoWays",
+                {"--city", "Rome", "--income", "5", "--city", "1", "--culture", "1", "--city-index", "0", "--income",
+                 "6"},
+                2,
+                "--income is given twice for city 0 \"Rome\""},
+        Refusal{"CityIndexThatIsNoNumber",
+                {"--city-index", "Rome", "--culture", "5"},
+                2,
+                "--city-index: \"Rome\" is not a whole number"},
         Refusal{"NothingToChange", {}, 2, "nothing to change"},
         Refusal{"CityPastTheList", {"--city", "2", "--culture", "5"}, 1, "There is no city 2"},
         Refusal{"UnknownCityName", {"--city", "Troy", "--culture", "5"}, 1, "No city is called \"Troy\""},

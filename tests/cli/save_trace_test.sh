@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Records the system calls of one Save by o3save and checks the order that makes a power cut
 # harmless: every byte of the new file written and synced before it is renamed over the save,
-# the folder synced after the rename, and no write to the save itself in place.
+# the folder synced after the rename, and no write to the save itself in place. The call right
+# before the rename is the last look at the save it replaces, that no other program wrote it
+# since it was read.
 set -euo pipefail
 o3save=$1
 
@@ -17,7 +19,7 @@ head -c 24576 /dev/zero >"$save"
 printf '\x8c\x00' | dd of="$save" bs=1 seek=822 conv=notrunc status=none
 printf '\xfa\x00' | dd of="$save" bs=1 seek=826 conv=notrunc status=none
 
-calls=write,pwrite64,writev,pwritev,pwritev2,ftruncate,truncate,fsync,fdatasync,sync_file_range,rename,renameat,renameat2,openat,linkat,close
+calls=write,pwrite64,writev,pwritev,pwritev2,ftruncate,truncate,fsync,fdatasync,sync_file_range,rename,renameat,renameat2,openat,linkat,close,stat,lstat,newfstatat,statx
 # LeakSanitizer cannot work under ptrace: the leak check is the other tests' to make.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 if ! strace -f -y -qq -o "$scratch/trace" -e trace="$calls" env XDG_DATA_HOME="$scratch/data" \
@@ -39,8 +41,9 @@ awk -v save="$save" -v folder="$folder" '
   }
   { sub(/^[0-9]+ +/, "") }  # the thread id of -f
   /^rename(at2?)?\(/ && index($0, "\"" save "\"") > 0 && index($0, "= 0") > 0 {
-    renames++; renamed = NR; next
+    renames++; renamed = NR; lookedRightBefore = (previous ~ /^(stat|lstat|newfstatat|statx)\(/ && index(previous, "\"" save "\"") > 0); next
   }
+  { previous = $0 }
   /^(write|pwrite64|writev|pwritev2?|ftruncate)\(/ {
     path = fdpath($0)
     if (path == save) { inPlace = inPlace " " NR }
@@ -57,6 +60,7 @@ awk -v save="$save" -v folder="$folder" '
   END {
     failed = 0
     if (renames != 1) { print "expected one rename onto the save, found " renames + 0; failed = 1 }
+    if (renames == 1 && !lookedRightBefore) { print "the call before the rename was no look at the save"; failed = 1 }
     if (!lastWrite) { print "no write of the new file beside the save"; failed = 1 }
     if (lateWrite) { print "a write beside the save after the rename, trace line " lateWrite; failed = 1 }
     if (!fileSynced || fileSynced < lastWrite) { print "the new file was not synced after its last write, before the rename"; failed = 1 }

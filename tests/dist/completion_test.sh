@@ -56,6 +56,9 @@ expect_only "o3save --v" --version
 expect_only "o3save re" restore
 expect "o3save set rome.sav --" --turn --grant --city --culture --food-total --production-total --income --no-backup
 expect_only "o3save set rome.sav --food-s" --food-store
+expect_only "o3save set rome.sav --city-" --city-index --city-name
+expect_only "o3save set rome.sav --city-name "
+expect_only "o3save set --city-index 0 --city-name 3 ro" roma.sav rome.sav
 expect_only "o3save backups rome.sav --" --json --help
 expect_only "o3save set rom" roma.sav rome.sav
 expect_only "o3save restore rome.sav ro" roma.sav rome.sav

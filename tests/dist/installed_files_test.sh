@@ -2,7 +2,7 @@
 # Checks an installed o3edit below PREFIX: every file is where desktops, man and bash-completion
 # look for it; the desktop entry and the AppStream entry validate without an error or a warning;
 # the icons are PNGs of their sizes; the manual pages render without a warning.
-# o3save there tells its version.
+# o3save and o3edit there tell their version and license.
 # Usage: installed_files_test.sh PREFIX COMPLETIONS_DIR (relative to PREFIX) VERSION
 set -uo pipefail
 prefix=$1
@@ -17,7 +17,7 @@ fail()
 
 for file in bin/o3edit bin/o3save share/applications/o3edit.desktop share/icons/hicolor/scalable/apps/o3edit.svg \
     share/metainfo/org.o3edit.o3edit.metainfo.xml share/man/man1/o3edit.1.gz share/man/man1/o3save.1.gz \
-    "$completions/o3save"; do
+    "$completions/o3save" share/doc/o3edit/copyright share/doc/o3edit/changelog.gz; do
     [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 
@@ -48,6 +48,9 @@ done
 for command in backups restore; do
     man -l "$prefix/share/man/man1/o3save.1.gz" 2>/dev/null | grep -qE "^ +$command FILE" || fail "man o3save has no $command"
 done
-report=$("$prefix/bin/o3save" --version 2>&1)
-[[ $report == "o3save $version" ]] || fail "o3save --version: $report"
+# Standard output only: Qt may warn on standard error that XDG_RUNTIME_DIR is not set.
+for program in o3save o3edit; do
+    report=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --version 2>/dev/null)
+    [[ $report == "$program $version"$'\n'"License: MIT" ]] || fail "$program --version: $report"
+done
 exit $((failures > 0))

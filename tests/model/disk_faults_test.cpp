@@ -68,7 +68,7 @@ TEST(DiskFaults, ASaveInAFolderNamedInOtherLettersLoadsSavesAndIsBackedUp)
     LoadImage(state, Utf8(save));
     EXPECT_EQ(state.SaveBuf, original);
     state.SaveBuf = RandomBytes(600, 12);
-    StoreImage(state, Utf8(save));
+    StoreImage(state, Utf8(save), disk::StatusOf(Utf8(save)));
     EXPECT_EQ(ReadBytes(save), state.SaveBuf);
     EXPECT_TRUE(SameFile(Utf8(save), Utf8(save)));
     EXPECT_EQ(ScratchFolder::entriesOf(folder).size(), 1u);
@@ -95,7 +95,7 @@ TEST(DiskFaults, AReadOnlySaveIsRefusedAndKept)
     EditorState state;
     EXPECT_EQ(ErrorOf([&] { LoadImage(state, path); }), "File access denied");
     EXPECT_EQ(ErrorOf([&] { LoadImage(state, path, Access::ReadOnly); }), "");
-    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(10, 2)), path); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(10, 2)), path, disk::StatusOf(path)); }), "File access denied");
 
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(ReadFile(path), Bytes(10, 1));
@@ -111,7 +111,7 @@ struct Hold {
 
 class HeldSave : public testing::TestWithParam<Hold> {};
 
-TEST_P(HeldSave, IsAccessDeniedAndKeptWhole)
+TEST_P(HeldSave, IsNamedInUseAndKeptWhole)
 {
 #ifndef _WIN32
     GTEST_SKIP() << "POSIX files have no sharing modes";
@@ -124,8 +124,9 @@ TEST_P(HeldSave, IsAccessDeniedAndKeptWhole)
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
 
     EditorState state;
-    EXPECT_EQ(ErrorOf([&] { LoadImage(state, path); }), GetParam().loads ? "" : "File access denied");
-    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path); }), "File access denied");
+    const std::string inUse = "The file is in use by another program";
+    EXPECT_EQ(ErrorOf([&] { LoadImage(state, path); }), GetParam().loads ? "" : inUse);
+    EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path, disk::StatusOf(path)); }), inUse);
 
     CloseHandle(other);
     EXPECT_EQ(ReadFile(path), Bytes(10, 1));
@@ -138,5 +139,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Hold{"SharingNothing", 0, false}, Hold{"SharingReading", 1, false},
                     Hold{"SharingReadingAndWriting", 3, true}),  // FILE_SHARE_READ 1, FILE_SHARE_WRITE 2
     [](const testing::TestParamInfo<Hold>& info) { return info.param.name; });
+
+// Names that Windows keeps for its devices, alone or with an extension, and in a folder.
+class DeviceName : public testing::TestWithParam<const char*> {};
+
+TEST_P(DeviceName, IsRefusedAsOneAndNothingIsWritten)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "only Windows keeps names for its devices";
+#else
+    ScratchFolder folder;
+    const std::string inFolder = folder.file(GetParam());
+    for (const std::string& path : {std::string(GetParam()), inFolder}) {
+        EditorState state;
+        const std::string device = "This is the name of a device, not a file";
+        EXPECT_EQ(ErrorOf([&] { LoadImage(state, path, Access::ReadOnly); }).substr(0, device.size()), device) << path;
+        EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path, disk::Status{}); }).substr(0, device.size()),
+                  device)
+            << path;
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DeviceName, testing::Values("NUL", "CON", "aux.sav", "com1.txt"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+// What stands where the backup folder belongs: a missing folder holds no backups, anything else
+// in its way is named.
+TEST(DiskFaults, ABackupFolderThatCannotBeReadIsNamed)
+{
+    ScratchFolder scratch;
+    const std::string save = scratch.file("game.sav");
+    const std::string missing = scratch.file("gone/backups");
+    EXPECT_EQ(BackupsOf(missing, save), std::vector<std::string>{});
+
+    WriteFile(scratch.file("file"), Bytes(3, 0));
+    for (const std::string& folder : {scratch.file("file"), scratch.file("file/backups")}) {
+        try {
+            BackupsOf(folder, save);
+            ADD_FAILURE() << folder << " was listed";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "The backup folder cannot be read: This is a file, not a folder");
+            EXPECT_EQ(error.path(), scratch.file("file"));
+        }
+    }
+}
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(LoadImage, ThenStoreImageRewritesRandomContentUnchanged)
     LoadImage(state, path);
     EXPECT_EQ(state.SaveBuf, content);
     EXPECT_EQ(state.SavePath, path);
-    StoreImage(state, path);
+    StoreImage(state, path, disk::StatusOf(path));
 
     EXPECT_EQ(ReadFile(path), content);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"game.sav"});
@@ -54,7 +54,7 @@ TEST(LoadImage, SizesTheImageToEachFile)
     EditorState state;
     LoadImage(state, folder.file("long.sav"));
     LoadImage(state, folder.file("short.sav"));
-    StoreImage(state, folder.file("short.sav"));
+    StoreImage(state, folder.file("short.sav"), disk::StatusOf(folder.file("short.sav")));
 
     EXPECT_EQ(ReadFile(folder.file("short.sav")), shortContent);
 }
@@ -160,7 +160,7 @@ TEST(StoreImage, KeepsThePermissionBits)
     WriteFile(path, Bytes(10, 1));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    StoreImage(StateWith(Bytes(4, 2)), path);
+    StoreImage(StateWith(Bytes(4, 2)), path, disk::StatusOf(path));
 
     EXPECT_EQ(ReadFile(path), Bytes(4, 2));
     EXPECT_EQ(PermissionBits(path), 0640u);
@@ -172,7 +172,7 @@ TEST(StoreImage, WritesAMissingFileAnewWithTheUsualPermissions)
     const std::string path = folder.file("gone.sav");
     const mode_t mask = umask(022);
 
-    StoreImage(StateWith(Bytes(5, 3)), path);
+    StoreImage(StateWith(Bytes(5, 3)), path, disk::StatusOf(path));
     umask(mask);
 
     EXPECT_EQ(ReadFile(path), Bytes(5, 3));
@@ -203,7 +203,7 @@ TEST(StoreImage, ThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
     WriteFile(folder.file("real/game.sav"), Bytes(10, 1));
     fs::create_symlink("real/game.sav", folder.file("link.sav"));
 
-    StoreImage(StateWith(Bytes(6, 9)), folder.file("link.sav"));
+    StoreImage(StateWith(Bytes(6, 9)), folder.file("link.sav"), disk::StatusOf(folder.file("link.sav")));
 
     EXPECT_TRUE(fs::is_symlink(folder.file("link.sav")));
     EXPECT_EQ(ReadFile(folder.file("real/game.sav")), Bytes(6, 9));
@@ -232,7 +232,7 @@ TEST_P(StoreImageRefuses, AndLeavesTheFolderAsItWas)
     const auto before = folder.entries();
 
     try {
-        StoreImage(StateWith(Bytes(10, 1)), path);
+        StoreImage(StateWith(Bytes(10, 1)), path, disk::StatusOf(path));
         FAIL() << "storing was not refused";
     } catch (const FileError& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
@@ -262,11 +262,62 @@ const std::vector<RefusedStore> kRefusedStores = {
 INSTANTIATE_TEST_SUITE_P(Targets, StoreImageRefuses, testing::ValuesIn(kRefusedStores),
                          [](const testing::TestParamInfo<RefusedStore>& info) { return info.param.name; });
 
+// Another program's change between the read and the replacement: the file is not written.
+struct ChangeBeforeTheWrite {
+    const char* name;
+    bool existed;                                    // the file was there when it was read
+    std::function<void(const std::string&)> change;  // what the other program does then
+    bool inPlaceToo;                                 // a write in place can meet it as well
+};
+
+class StoreImageFindsTheFile : public testing::TestWithParam<ChangeBeforeTheWrite> {};
+
+TEST_P(StoreImageFindsTheFile, ChangedAndWritesNothing)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("game.sav");
+    if (GetParam().existed)
+        WriteFile(path, Bytes(10, 1));
+    const disk::Status read = disk::StatusOf(path);
+    GetParam().change(path);
+    const Bytes theirs = ReadFile(path);
+    const auto entries = folder.entries();
+
+    EXPECT_THROW(StoreImage(StateWith(Bytes(20, 3)), path, read), FileChangedMeanwhile);
+    if (GetParam().inPlaceToo) {
+        EXPECT_THROW(StoreImageInPlace(StateWith(Bytes(20, 3)), path, "a backup", read), FileChangedMeanwhile);
+    }
+
+    EXPECT_EQ(ReadFile(path), theirs);
+    EXPECT_EQ(folder.entries(), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replace, StoreImageFindsTheFile,
+    testing::Values(
+        ChangeBeforeTheWrite{"WrittenAgain", true, [](const std::string& path) { WriteFile(path, Bytes(11, 2)); },
+                             true},
+        ChangeBeforeTheWrite{"Touched", true,
+                             [](const std::string& path) {
+                                 fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(1));
+                             },
+                             true},
+        ChangeBeforeTheWrite{"RenamedOver", true,
+                             [](const std::string& path) {
+                                 WriteFile(path + ".new", Bytes(10, 1));
+                                 fs::rename(path + ".new", path);
+                             },
+                             true},
+        ChangeBeforeTheWrite{"WrittenWhereThereWasNone", false,
+                             [](const std::string& path) { WriteFile(path, Bytes(10, 4)); }, false}),
+    [](const testing::TestParamInfo<ChangeBeforeTheWrite>& info) { return info.param.name; });
+
 #ifndef _WIN32
 // The error text StoreImage gives in a process whose files may not grow past limit bytes.
 std::string StoreWithFileSizeLimit(const EditorState& state, const std::string& path, rlim_t limit)
 {
-    return RunInChild(LimitFileSize(limit), [&] { return FileErrorText([&] { StoreImage(state, path); }); });
+    return RunInChild(LimitFileSize(limit),
+                      [&] { return FileErrorText([&] { StoreImage(state, path, disk::StatusOf(path)); }); });
 }
 
 TEST(StoreImage, ADiskThatFillsUpLeavesTheOriginalUnchanged)
@@ -291,7 +342,8 @@ TEST(StoreImage, RefusesReadOnlyFilesAndFolders)
         const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read;
         fs::permissions(lockFolder ? folder.path().string() : path, readOnly);
 
-        EXPECT_EQ(AsOrdinaryUser(folder, [&] { StoreImage(StateWith(Bytes(10, 2)), path); }), "File access denied")
+        EXPECT_EQ(AsOrdinaryUser(folder, [&] { StoreImage(StateWith(Bytes(10, 2)), path, disk::StatusOf(path)); }),
+                  "File access denied")
             << (lockFolder ? "read-only folder" : "read-only file");
         EXPECT_EQ(ReadFile(path), Bytes(10, 1));
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"locked.sav"});

@@ -47,13 +47,9 @@ class CheckDiskAfter : public testing::TestWithParam<DiskCase> {};
 
 TEST_P(CheckDiskAfter, TellsWhetherSomeoneElseWroteTheFile)
 {
-#ifdef _WIN32
-    if (std::string(GetParam().name) == "SameSizeAndTimeOtherBytes")
-        GTEST_SKIP() << "MinGW's std::filesystem reads a file's time in whole seconds: it cannot be put back exactly";
-#endif
     LoadedSave save;
     GetParam().change(save.path);
-    EXPECT_EQ(CheckDisk(save.state), GetParam().expected);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SetModified(path, time + 1s);
                  },
                  DiskChange::Changed},
-        DiskCase{"SameSizeAndTimeOtherBytes",  // a writer that puts the time back is not noticed
+        DiskCase{"SameSizeAndTimeOtherBytes",  // a writer that puts the time back is noticed all the same
                  [](const std::string& path) {
                      Bytes bytes = ReadFile(path);
                      bytes[700] ^= 1;
@@ -79,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(path, bytes);
                      SetModified(path, time);
                  },
-                 DiskChange::None},
+                 DiskChange::Changed},
         DiskCase{"Longer",
                  [](const std::string& path) {
                      Bytes bytes = ReadFile(path);
@@ -95,7 +91,7 @@ TEST(Protect, OurOwnSaveIsNoChange)
     LoadedSave save;
     SetTurn(save.state, 141);
     StoreSaveGame(save.state, "", {});
-    EXPECT_EQ(CheckDisk(save.state), DiskChange::None);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), DiskChange::None);
 }
 
 TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
@@ -143,6 +139,30 @@ TEST(Backups, CopyTheFileOnDiskUnderAFreshNameAndKeepTheNewest20)
     ASSERT_EQ(kept.size(), kBackupsKept);
     EXPECT_EQ(fs::path(kept.front()).filename(), prefix + ".2026-11-03T00-00-00.000Z");
     EXPECT_EQ(kept.back(), second);
+}
+
+// Made while the clock ran ahead (it was set back since): dated in the future by their names
+// and by the folder. They never push out the backup just made, nor any other present one.
+TEST(Backups, DatedInTheFutureNeverPushOutPresentOnes)
+{
+    LoadedSave save;
+    const std::string backups = save.folder.file("backups");
+    fs::create_directory(backups);
+    const std::string prefix = BackupPrefix(save.path);
+    for (int minute = 10; minute < 35; ++minute) {
+        const std::string path = backups + "/" + prefix + ".2027-12-15T00-" + std::to_string(minute) + "-00.000Z";
+        WriteFile(path, {});
+        SetModified(path, fs::file_time_type::clock::now() + 24h * 365);
+    }
+
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(BackUp(save.content, 0640, save.path, backups, std::chrono::system_clock::now()));
+
+    const std::vector<std::string> kept = BackupsOf(backups, save.path);
+    EXPECT_EQ(kept.size(), kBackupsKept);
+    for (std::size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(kept[kept.size() - made.size() + i], made[i]) << "the present backups are the newest";
 }
 
 TEST(Backups, AFolderThatCannotBeWrittenStopsTheSaveAndIsNamed)

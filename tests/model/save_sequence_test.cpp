@@ -219,6 +219,34 @@ TEST(SaveSequence, ASecondWriterWaitsForTheFirstAndThenSeesItsChange)
     EXPECT_EQ(ReadFile(save.path), theirs) << "one of the two changes was lost";
 }
 
+// The game saves again while the Save asks about its first save: the check right before the
+// replacement finds it, nothing is written, and the Save asks again about what is there now.
+TEST(SaveSequence, AFileReplacedWhileTheSaveAsksIsNotOverwritten)
+{
+    Loaded save(Header(0));
+    SetTurn(save.state, 141);
+    const Bytes newer = RandomBytes(1500, 4);
+    const Bytes newest = RandomBytes(1500, 5);
+    WriteFile(save.path, newer);
+
+    std::vector<DiskChange> asked;
+    const SaveResult result = StoreSaveGame(save.state, save.backups(), [&](DiskChange change) {
+        asked.push_back(change);
+        if (asked.size() > 1)
+            return false;
+        WriteFile(save.path + ".new", newest);
+        fs::rename(save.path + ".new", save.path);
+        return true;
+    });
+
+    EXPECT_EQ(result.outcome, SaveOutcome::Declined);
+    EXPECT_EQ(asked, (std::vector<DiskChange>{DiskChange::Changed, DiskChange::Changed}));
+    EXPECT_EQ(ReadFile(save.path), newest);
+    EXPECT_EQ(ScratchFolder::entriesOf(save.backups()), std::vector<std::string>{})
+        << "a backup of a file not replaced";
+    EXPECT_EQ(save.folder.entries(), (std::vector<std::string>{"backups", "game.sav"}));
+}
+
 TEST(Backups, OfTwoSavesOfOneNameInOneMillisecondBothStay)
 {
     ScratchFolder folder;

@@ -55,7 +55,7 @@ std::string Save(Runner runner, const ScratchFolder& folder, const std::string& 
 {
     const auto store = [&] {
         try {
-            StoreImage(StateWith(kImage), path);
+            StoreImage(StateWith(kImage), path, disk::StatusOf(path));
             return std::string();
         } catch (const FileError& error) {
             return std::string(error.what()) + " | " + error.path();
@@ -164,7 +164,7 @@ TEST(KilledSave, LeavesTheFileWhollyOldOrWhollyNew)
         const pid_t child = fork();
         if (child == 0) {
             try {
-                StoreImage(newState, path);
+                StoreImage(newState, path, disk::StatusOf(path));
             } catch (...) {
                 _exit(1);
             }

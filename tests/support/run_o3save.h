@@ -22,8 +22,8 @@ struct O3saveRun {
     std::string err;
 };
 
-// Where o3save's standard output goes.
-enum class OutputTo { File, FullDisk, Closed, Pipe };
+// Where o3save's standard output goes: BrokenPipe is a pipe whose reading end is closed.
+enum class OutputTo { File, FullDisk, Closed, Pipe, BrokenPipe };
 
 struct O3saveSpawn {
     std::vector<std::string> arguments;
@@ -32,6 +32,7 @@ struct O3saveSpawn {
     std::vector<std::string> wrapper;      // a command that runs o3save ("prlimit", ...)
     std::vector<std::string> environment;  // more NAME=value settings
     OutputTo output = OutputTo::File;
+    std::string program = O3SAVE;  // the o3save to run
 };
 
 namespace run_o3save {
@@ -56,11 +57,14 @@ inline pid_t Start(const O3saveSpawn& spawn, int pipeEnds[2])
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         break;
+    case OutputTo::BrokenPipe:
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        break;
     }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     std::vector<std::string> words = spawn.wrapper;
-    words.push_back(O3SAVE);
+    words.push_back(spawn.program);
     words.insert(words.end(), spawn.arguments.begin(), spawn.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -82,9 +86,20 @@ inline pid_t Start(const O3saveSpawn& spawn, int pipeEnds[2])
     }
     environment.push_back(nullptr);
 
+    // SIGPIPE as a shell leaves it, whatever this process does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, words.front().c_str(), &actions, nullptr, argv.data(), environment.data());
+    const int spawned = posix_spawnp(&child, words.front().c_str(), &actions, &attributes, argv.data(),
+                                     environment.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return spawned == 0 ? child : -1;
 }
 
@@ -108,11 +123,36 @@ inline std::string Slurp(const std::string& path)
 inline O3saveRun RunO3save(const O3saveSpawn& spawn)
 {
     O3saveRun run;
-    run.status = run_o3save::Wait(run_o3save::Start(spawn, nullptr));
+    const bool broken = spawn.output == OutputTo::BrokenPipe;
+    int ends[2] = {-1, -1};
+    if (broken) {
+        if (pipe(ends) != 0)
+            return run;
+        close(ends[0]);  // nobody will read
+    }
+    const pid_t child = run_o3save::Start(spawn, ends);
+    if (broken)
+        close(ends[1]);
+    run.status = run_o3save::Wait(child);
     if (spawn.output == OutputTo::File)
         run.out = run_o3save::Slurp(spawn.scratch + "/o3save.out");
     run.err = run_o3save::Slurp(spawn.scratch + "/o3save.err");
     return run;
+}
+
+// A path as the JSON's "_bytes" fields give it, read back: "%XX" is the byte XX.
+inline std::string PercentDecoded(const std::string& encoded)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += encoded[i];
+        }
+    }
+    return decoded;
 }
 
 // Runs o3save with arguments, with XDG_DATA_HOME set to dataHome (where backups go); its

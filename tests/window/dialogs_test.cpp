@@ -2,6 +2,7 @@
 #include "dialogs.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(std::function<void(QWidget*)>)
@@ -141,6 +143,43 @@ private slots:
         QCOMPARE(dialogs.askToConfirm(&window, QStringLiteral("Write it anew?"), QStringLiteral("Write")), confirmed);
     }
 
+    // What a screen reader meets: an alert that carries the question's text, and the buttons in
+    // the order they stand on screen.
+    void theUnsavedEditsQuestionIsAnAlertWithItsText()
+    {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("o3edit"));
+        window.show();
+        QtDialogs dialogs;
+        const QString text = QStringLiteral("Save them before closing?\n\n/saves/game.sav");
+        QString role;
+        QString spoken;
+        QStringList treeOrder;
+        QStringList screenOrder;
+        WhenOpen([&](QWidget* box) {
+            QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box);
+            role = QString::number(alert->role());
+            spoken = alert->text(QAccessible::Description);
+            QList<const QPushButton*> buttons;
+            for (int i = 0; i < alert->childCount(); ++i) {
+                if (alert->child(i)->role() == QAccessible::PushButton) {
+                    treeOrder << alert->child(i)->text(QAccessible::Name);
+                    buttons << static_cast<const QPushButton*>(alert->child(i)->object());
+                }
+            }
+            std::sort(buttons.begin(), buttons.end(),
+                      [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+            for (const QPushButton* button : buttons)
+                screenOrder << button->text().remove(u'&');
+            Click(box, QStringLiteral("Cancel"));
+        });
+        dialogs.askAboutUnsavedEdits(&window, text);
+        QCOMPARE(role, QString::number(QAccessible::AlertMessage));
+        QCOMPARE(spoken, text);
+        QCOMPARE(treeOrder, (QStringList{QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+        QCOMPARE(screenOrder, treeOrder);
+    }
+
     void theUnsavedEditsQuestionAnswersByItsButtons_data()
     {
         QTest::addColumn<std::function<void(QWidget*)>>("answer");
@@ -156,6 +195,18 @@ private slots:
         QTest::newRow("Cancel") << click("Cancel") << Dialogs::UnsavedEdits::Cancel;
         QTest::newRow("Enter saves") << key(Qt::Key_Return) << Dialogs::UnsavedEdits::Save;
         QTest::newRow("Esc cancels") << key(Qt::Key_Escape) << Dialogs::UnsavedEdits::Cancel;
+        const auto alt = [](Qt::Key pressed) {
+            return std::function([pressed](QWidget* box) {
+                box->activateWindow();  // a mnemonic works in the active window
+                if (QTest::qWaitForWindowActive(box))
+                    QTest::keyClick(box, pressed, Qt::AltModifier);
+                // A mnemonic clicks its button as if pressed for a moment.
+                if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 5000))
+                    Click(box, QStringLiteral("Cancel"));  // the key did nothing
+            });
+        };
+        QTest::newRow("Alt+D discards") << alt(Qt::Key_D) << Dialogs::UnsavedEdits::Discard;
+        QTest::newRow("Alt+S saves") << alt(Qt::Key_S) << Dialogs::UnsavedEdits::Save;
     }
     void theUnsavedEditsQuestionAnswersByItsButtons()
     {

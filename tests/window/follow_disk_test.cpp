@@ -1,7 +1,11 @@
-// Following the game: a save changed on disk is shown anew once it has settled, unless there
-// are unsaved edits, which are kept while a notice tells of the change.
+// Following the game: a save changed on disk is shown anew once it has settled and reads whole,
+// never half-written, unless there are unsaved edits (or numbers typed into the city boxes),
+// which are kept while a notice tells of the change. The window never stops following the file,
+// and says in the window, not in message boxes, what it cannot show.
 #include "editor_fixture.h"
+#include "game_writes.h"
 #include "int_spin_box.h"
+#include "protect.h"
 #include "save_watcher.h"
 
 #include <QLabel>
@@ -10,132 +14,262 @@
 #include <chrono>
 #include <filesystem>
 
-class FollowDiskTest : public QObject {
-    Q_OBJECT
+Q_DECLARE_METATYPE(GameWrites)
 
-private:
-    static Bytes SaveInTurn(std::uint16_t turn)
+namespace {
+
+// The window following a game whose clock it takes as its own; the game's save is saves/game.sav.
+struct Following {
+    Editor editor;
+    Game game;
+
+    explicit Following(const GameWrites& writes) : game(writes, SaveIn(editor)) {}
+    explicit Following(const Bytes& save) : Following(GameWrites("Quiet", save, save)) {}
+
+    static std::string SaveIn(const Editor& editor)
     {
-        Bytes save = TestSave();
-        PutLittleEndian(save, 822, turn, 2);
-        return save;
+        const std::filesystem::path folder = editor.path(QStringLiteral("saves")).toStdString();
+        std::filesystem::create_directories(folder);
+        return (folder / "game.sav").string();
     }
 
-    // As a game may write it: a new file renamed over the old one.
-    static void replace(const QString& path, const Bytes& bytes)
+    QString path() const { return QString::fromStdString(game.save()); }
+
+    void load()
     {
-        WriteFile(path.toStdString() + ".new", bytes);
-        std::filesystem::rename(path.toStdString() + ".new", path.toStdString());
+        editor.state.Settle = game.policy(false);
+        editor.load(path());
     }
 
-    static SaveWatcher* watcher(const Editor& editor)
+    // Writes bytes whole, as the game does, a second after its last write, and lets them settle.
+    void save(const Bytes& bytes)
     {
-        return editor.find<SaveWatcher>(QStringLiteral("saveWatcher"));
+        game.advance(std::chrono::seconds(1));
+        GameDisk{game.save(), game.now()}.write(game.save(), bytes, 0, bytes.size(), true);
+        game.advance(kGameSettle + std::chrono::seconds(1));
     }
 
-    // Waits until the watcher has reported the file settled once more.
-    static bool waitUntilSettled(const Editor& editor)
-    {
-        QSignalSpy settled(watcher(editor), &SaveWatcher::settled);
-        return settled.wait(20000);
-    }
+    SaveWatcher* watcher() const { return editor.find<SaveWatcher>(QStringLiteral("saveWatcher")); }
 
-    static QString notice(const Editor& editor)
+    QString notice() const
     {
         const auto* label = editor.find<QLabel>(QStringLiteral("lblDiskNotice"));
         return label->isVisible() ? label->text() : QString();
     }
 
+    QString turn() const { return editor.text(QStringLiteral("seTurn")); }
+
+    void typeInto(const QString& box, const QString& text)
+    {
+        auto* control = editor.find<IntSpinBox>(box);
+        control->selectAll();
+        QTest::keyClicks(control, text);
+    }
+};
+
+Bytes SaveInTurn(std::uint16_t turn)
+{
+    Bytes save = TestSave();
+    PutLittleEndian(save, kTurnAt, turn, 2);
+    return save;
+}
+
+}  // namespace
+
+class FollowDiskTest : public QObject {
+    Q_OBJECT
+
 private slots:
-    void aChangedFileIsShownByItself_data()
+    // The window's real watcher, on the game's clock: between the game's steps the events of the
+    // file system reach it, and it shows only whole saves; once the game is done, its last one.
+    void theGameIsFollowedAndOnlyWholeSavesAreShown_data()
     {
-        QTest::addColumn<bool>("byRename");
-        QTest::newRow("written in place twice") << false;
-        QTest::newRow("replaced by rename, then written in place") << true;
+        QTest::addColumn<GameWrites>("writes");
+        for (const GameWrites& writes : TheGamesWaysOfWriting())
+            QTest::newRow(writes.name) << writes;
     }
-    void aChangedFileIsShownByItself()
+    void theGameIsFollowedAndOnlyWholeSavesAreShown()
     {
-        QFETCH(bool, byRename);
-        Editor editor;
-        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
-        editor.load(path);
-        // The second change shows the file is still watched.
-        for (const std::uint16_t turn : std::initializer_list<std::uint16_t>{200, 201}) {
-            if (byRename && turn == 200)
-                replace(path, SaveInTurn(turn));
-            else
-                WriteFile(path.toStdString(), SaveInTurn(turn));
-            QTRY_COMPARE_WITH_TIMEOUT(editor.text(QStringLiteral("seTurn")), QString::number(turn), 20000);
+        QFETCH(GameWrites, writes);
+        Following following(writes);
+        following.load();
+        const EditorState& state = following.editor.state;
+        std::vector<Bytes> shown;
+        connect(following.watcher(), &SaveWatcher::settled, this, [&] { shown.push_back(state.SaveBuf); });
+
+        std::chrono::milliseconds last{0};
+        for (const GameStep& step : writes.steps) {
+            following.game.advance(step.first - last);
+            last = step.first;
+            QTest::qWait(50);  // the file system's events reach the window
+            QVERIFY(writes.whole(state.SaveBuf));
         }
-        QCOMPARE(editor.dialogs.messages, QStringList{});
-        QCOMPARE(notice(editor), QString());
-        QVERIFY(!editor.window.isWindowModified());
+        following.game.advance(kGameSettle + std::chrono::seconds(2));
+
+        QTRY_VERIFY_WITH_TIMEOUT(state.SaveBuf == writes.after, 20000);
+        QCOMPARE(following.turn(), QString::number(GetLittleEndian(writes.after, kTurnAt, 2)));
+        QCOMPARE(following.editor.text(QStringLiteral("lblFilesize")),
+                 QStringLiteral("File size in bytes: %1").arg(writes.after.size()));
+        for (const Bytes& save : shown)
+            QVERIFY2(writes.whole(save), qPrintable(QStringLiteral("%1 bytes shown").arg(save.size())));
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
+        QCOMPARE(following.notice(), QString());
+        QVERIFY(!following.editor.window.isWindowModified());
     }
 
-    void aFileWrittenInTwoStepsIsShownOnlyWhole()
+    // While the game writes, the window says so; an edit saved meanwhile waits for the whole file
+    // and backs that up, whole, before it overwrites it.
+    void aSaveWhileTheGameWritesWaitsForTheWholeFile()
     {
-        Editor editor;
-        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
-        editor.load(path);
-        watcher(editor)->setSettleTime(std::chrono::seconds(2));  // room for the second step on a busy machine
-        QSignalSpy stirred(watcher(editor), &SaveWatcher::stirred);
+        const GameWrites writes = TheGamesWaysOfWriting().front();  // in place, in chunks
+        Following following(writes);
+        following.load();
+        following.typeInto(QStringLiteral("seTurn"), QStringLiteral("141"));
+        QSignalSpy writing(following.watcher(), &SaveWatcher::writingChanged);
+        following.game.advance(std::chrono::milliseconds(0));  // the first chunk
+        QVERIFY(writing.wait(20000));
+        QCOMPARE(following.notice(), QStringLiteral("The game is writing this save…"));
 
-        const Bytes whole = SaveInTurn(200);
-        WriteFile(path.toStdString(), Bytes(whole.begin(), whole.begin() + 1000));  // cannot be loaded
-        QVERIFY(stirred.wait(20000));
-        WriteFile(path.toStdString(), whole);
+        following.editor.dialogs.confirmations.push_back(true);
+        following.editor.click(QStringLiteral("btnSave"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(editor.text(QStringLiteral("seTurn")), QStringLiteral("200"), 20000);
-        QCOMPARE(editor.dialogs.messages, QStringList{});
-    }
-
-    void aChangedFileThatFailsIsReportedOnceAndThePreviousStaysLoaded()
-    {
-        Editor editor;
-        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
-        editor.load(path);
-        for (const std::size_t size : {500u, 600u}) {
-            WriteFile(path.toStdString(), RandomBytes(size, 1));
-            QVERIFY(waitUntilSettled(editor));
-        }
-        QCOMPARE(editor.dialogs.messages.size(), 1);
-        QVERIFY2(editor.dialogs.messages[0].contains(path), qPrintable(editor.dialogs.messages[0]));
-        QCOMPARE(notice(editor), QStringLiteral("Changed on disk"));
-        QCOMPARE(editor.text(QStringLiteral("seTurn")), QString::number(kSavedTurn));
-
-        editor.dialogs.confirmations.push_back(true);  // overwrite the file the game changed
-        editor.click(QStringLiteral("btnSave"));
-        QCOMPARE(Difference(ReadFile(path.toStdString()), TestSave()), QString());
-        QCOMPARE(editor.dialogs.messages.size(), 1);
+        QCOMPARE(following.editor.dialogs.questions.size(), 1);
+        QVERIFY(following.editor.dialogs.questions[0].contains(QStringLiteral("changed on disk")));
+        Bytes edited = writes.before;
+        PutLittleEndian(edited, kTurnAt, 141, 2);
+        PutLittleEndian(edited, kYearAt, 260, 2);
+        QCOMPARE(Difference(ReadFile(following.game.save()), edited), QString());
+        const std::vector<std::string> backups = BackupsOf(
+            following.editor.path(QStringLiteral("data/o3edit/backups")).toStdString(), following.game.save());
+        QCOMPARE(backups.size(), 1u);
+        QCOMPARE(Difference(ReadFile(backups[0]), writes.after), QString());
+        QCOMPARE(following.notice(), QString());
     }
 
     void unsavedEditsAreKeptAndTheChangeIsNoted()
     {
-        Editor editor;
-        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
-        editor.load(path);
-        auto* turn = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
-        turn->selectAll();
-        QTest::keyClicks(turn, QStringLiteral("141"));
+        Following following(TestSave());
+        following.load();
+        following.typeInto(QStringLiteral("seTurn"), QStringLiteral("141"));
+        QSignalSpy settled(following.watcher(), &SaveWatcher::settled);
 
-        replace(path, SaveInTurn(200));
-        QVERIFY(waitUntilSettled(editor));
+        following.save(SaveInTurn(200));
+        QVERIFY(settled.wait(20000));
 
-        QCOMPARE(editor.text(QStringLiteral("seTurn")), QStringLiteral("141"));
-        QCOMPARE(notice(editor), QStringLiteral("Changed on disk"));
-        QCOMPARE(editor.dialogs.messages, QStringList{});
-        QCOMPARE(editor.dialogs.questions, QStringList{});
+        QCOMPARE(following.turn(), QStringLiteral("141"));
+        QCOMPARE(following.notice(), QStringLiteral("Changed on disk"));
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
+        QCOMPARE(following.editor.dialogs.questions, QStringList{});
 
-        editor.dialogs.confirmations.push_back(true);
-        editor.click(QStringLiteral("btnSave"));
-        QCOMPARE(editor.dialogs.questions.size(), 1);  // Save asks before it overwrites the newer file
-        QCOMPARE(GetLittleEndian(ReadFile(path.toStdString()), 822, 2), 141u);
+        following.editor.dialogs.confirmations.push_back(true);
+        following.editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(following.editor.dialogs.questions.size(), 1);  // Save asks before it overwrites the newer file
+        QCOMPARE(GetLittleEndian(ReadFile(following.game.save()), kTurnAt, 2), 141u);
+        // The editor's own Save is no change to follow: nothing is reloaded, the notice is gone.
+        QCOMPARE(following.notice(), QString());
+        QCOMPARE(following.turn(), QStringLiteral("141"));
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
+    }
 
-        // The editor's own Save is no change to follow: nothing is reloaded, the notice goes.
-        QVERIFY(waitUntilSettled(editor));
-        QCOMPARE(notice(editor), QString());
-        QCOMPARE(editor.text(QStringLiteral("seTurn")), QStringLiteral("141"));
-        QCOMPARE(editor.dialogs.messages, QStringList{});
+    // Numbers typed into the city boxes, not updated into the save yet, are edits too.
+    void numbersTypedIntoTheCityBoxesAreKept()
+    {
+        Following following(TestSave());
+        following.load();
+        following.typeInto(QStringLiteral("seCulture"), QStringLiteral("77"));
+        QSignalSpy settled(following.watcher(), &SaveWatcher::settled);
+
+        following.save(SaveInTurn(200));
+        QVERIFY(settled.wait(20000));
+
+        QCOMPARE(following.editor.text(QStringLiteral("seCulture")), QStringLiteral("77"));
+        QCOMPARE(following.turn(), QStringLiteral("140"));
+        QCOMPARE(following.notice(), QStringLiteral("Changed on disk"));
+        following.editor.click(QStringLiteral("btnSetCityInfo"));
+        following.editor.dialogs.confirmations.push_back(true);
+        following.editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(GetLittleEndian(ReadFile(following.game.save()), kRome - 148, 4), 77u);
+    }
+
+    // A save that does not load is told beside the file size, never in a message box, and the
+    // notice goes once a good save is shown.
+    void aSaveThatFailsToLoadIsToldInTheWindowUntilAGoodOneLoads()
+    {
+        Following following(TestSave());
+        following.load();
+        QSignalSpy settled(following.watcher(), &SaveWatcher::settled);
+        for (const std::size_t size : {500u, 600u}) {
+            following.save(RandomBytes(size, 1));
+            QVERIFY(settled.wait(20000));
+        }
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
+        QCOMPARE(following.notice(), QStringLiteral("Changed on disk; cannot be loaded"));
+        const QString detail = following.editor.find<QLabel>(QStringLiteral("lblDiskNotice"))->toolTip();
+        QVERIFY2(detail.contains(following.path()), qPrintable(detail));
+        QCOMPARE(following.turn(), QString::number(kSavedTurn));
+
+        following.save(SaveInTurn(200));
+        QVERIFY(settled.wait(20000));
+        QCOMPARE(following.turn(), QStringLiteral("200"));
+        QCOMPARE(following.notice(), QString());
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
+    }
+
+    // The game saved just before a Save with nothing edited: the Save waits for the file to
+    // settle, never puts the older copy over it, and offers to load it; by default it does not.
+    void aSaveWithNothingEditedOffersTheNewerFile_data()
+    {
+        QTest::addColumn<bool>("load");
+        QTest::newRow("not loaded") << false;
+        QTest::newRow("loaded") << true;
+    }
+    void aSaveWithNothingEditedOffersTheNewerFile()
+    {
+        QFETCH(bool, load);
+        Following following(TestSave());
+        following.load();
+        GameDisk{following.game.save(), following.game.now()}.write(following.game.save(), SaveInTurn(200), 0,
+                                                                    TestSave().size(), true);
+        if (load)
+            following.editor.dialogs.confirmations.push_back(true);
+
+        following.editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(following.editor.dialogs.questions.size(), 1);
+        QVERIFY2(following.editor.dialogs.questions[0].contains(QStringLiteral("Load the file on disk?")),
+                 qPrintable(following.editor.dialogs.questions[0]));
+        QCOMPARE(Difference(ReadFile(following.game.save()), SaveInTurn(200)), QString());
+        QCOMPARE(following.turn(), load ? QStringLiteral("200") : QStringLiteral("140"));
+        QVERIFY(!std::filesystem::exists(following.editor.path(QStringLiteral("data/o3edit/backups")).toStdString()));
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
+    }
+
+    // The game clears its slot: the folder goes, comes back, and the save is written there twice.
+    void aSaveWhoseFolderIsDeletedAndMadeAgainIsFollowed()
+    {
+        Following following(TestSave());
+        following.load();
+        QSignalSpy gone(following.watcher(), &SaveWatcher::gone);
+        QSignalSpy settled(following.watcher(), &SaveWatcher::settled);
+
+        QSignalSpy writing(following.watcher(), &SaveWatcher::writingChanged);
+        std::filesystem::remove_all(std::filesystem::path(following.game.save()).parent_path());
+        QVERIFY(writing.wait(20000));  // seen gone
+        following.game.advance(kGameSettle + std::chrono::seconds(1));
+        QVERIFY(gone.wait(20000));
+        QCOMPARE(following.notice(), QStringLiteral("No longer on disk"));
+
+        std::filesystem::create_directory(std::filesystem::path(following.game.save()).parent_path());
+        for (const std::uint16_t turn : std::initializer_list<std::uint16_t>{200, 201}) {
+            following.save(SaveInTurn(turn));
+            QTRY_COMPARE_WITH_TIMEOUT(following.turn(), QString::number(turn), 20000);
+        }
+        QCOMPARE(following.notice(), QString());
+
+        following.editor.click(QStringLiteral("btnSave"));  // the disk holds what is shown
+        QCOMPARE(following.editor.dialogs.questions, QStringList{});
+        QCOMPARE(Difference(ReadFile(following.game.save()), SaveInTurn(201)), QString());
+        QCOMPARE(following.editor.dialogs.messages, QStringList{});
     }
 };
 

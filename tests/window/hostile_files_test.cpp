@@ -2,9 +2,15 @@
 // the editor, each that cannot be edited is refused with a message naming it, the window stays
 // usable, and no later Save writes anywhere but into the file that was loaded.
 #include "editor_fixture.h"
+#include "save_watcher.h"
 
 #include <QAbstractItemView>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTextDocument>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -40,6 +46,30 @@ Bytes TagsBehind(Bytes save)
     return save;
 }
 
+// How Qt shows text in a label or tooltip that may take it as markup: as it is, or as the
+// plain text of the markup it seems to be.
+QString ShownAs(const QString& text, Qt::TextFormat format = Qt::AutoText)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// Whether image holds a red pixel, as a font tag of markup would paint.
+bool HasRed(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 160 && pixel.green() < 100 && pixel.blue() < 100)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::function<Bytes()>)
@@ -61,7 +91,8 @@ private slots:
         row(
             "one byte", [] { return Bytes{0x43}; }, "Offset 822 lies outside the file's 1 bytes", false);
         row(
-            "827 bytes", [] { return Header(827); }, "Offset 826 lies outside the file's 827 bytes", false);
+            "827 bytes", [] { return Header(827); },
+            "The 2 bytes at offset 826 run past the end of the file's 827 bytes", false);
         row(
             "828 bytes", [] { return Header(828); }, "Offset 1058 lies outside the file's 828 bytes", false);
         row(
@@ -117,6 +148,35 @@ private slots:
         editor.load(good);
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), good);
         QCOMPARE(editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->model()->rowCount(), 2);
+    }
+
+    // A folder and a city named like markup are shown as the text they are, never rendered.
+    void namesThatLookLikeMarkupAreShownAsText()
+    {
+        Editor editor;
+        const QString folder = QStringLiteral("<h1><font color=red>SAVED OK - NO BACKUP NEEDED");
+        QDir().mkpath(editor.path(folder));
+        const QString city = QStringLiteral("<font color=red>Troy");
+        const QString path = editor.writeSave(folder + QStringLiteral("/game.sav"), TwoCitySave(city.toStdString()));
+
+        editor.load(path);
+
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+        auto* fileName = editor.find<QLabel>(QStringLiteral("lblFileName"));
+        QCOMPARE(ShownAs(fileName->text(), fileName->textFormat()), path);
+        QVERIFY(!HasRed(fileName->grab().toImage()));
+        QCOMPARE(ShownAs(fileName->toolTip()), path);
+        const QAbstractItemModel* cities = editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->model();
+        QCOMPARE(ShownAs(cities->index(1, 0).data(Qt::ToolTipRole).toString()), city);
+
+        // The game writes a save that cannot be loaded: the notice's detail names the file.
+        auto* watcher = editor.find<SaveWatcher>(QStringLiteral("saveWatcher"));
+        QSignalSpy settled(watcher, &SaveWatcher::settled);
+        WriteFile(path.toStdString(), RandomBytes(500, 1));
+        QVERIFY(settled.wait(20000));
+        const auto* notice = editor.find<QLabel>(QStringLiteral("lblDiskNotice"));
+        QVERIFY(notice->isVisible());
+        QVERIFY2(ShownAs(notice->toolTip()).contains(path), qPrintable(ShownAs(notice->toolTip())));
     }
 
     void aFileOverTheSizeLimitOrAFolderIsRefused_data()

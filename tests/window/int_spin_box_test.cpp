@@ -1,11 +1,13 @@
 #include "int_spin_box.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <limits>
 
@@ -166,20 +168,51 @@ private slots:
         QCOMPARE(city.box->value(), std::numeric_limits<std::int32_t>::max());
     }
 
-    void keyReleasesAreReportedButArrowClicksAreNot()
+    // Keys that change the text are reported as they are released; keys that change nothing
+    // (Shift, a shortcut's Ctrl) and the arrow buttons are not.
+    void editsByKeysAreReportedButOtherKeysAndArrowClicksAreNot()
     {
         Box turn(0, 539);
         turn.box->setValue(140);
-        QSignalSpy released(turn.box, &IntSpinBox::keyReleased);
+        QSignalSpy edited(turn.box, &IntSpinBox::edited);
 
         QTest::keyClick(turn.box, Qt::Key_Up);
+        QCOMPARE(edited.count(), 1);
         QTest::keyClick(turn.box, Qt::Key_Shift);
-        QCOMPARE(released.count(), 2);
+        QTest::keyClick(turn.box, Qt::Key_Control);
+        QCOMPARE(edited.count(), 1);
         QCOMPARE(turn.box->value(), 141);
 
         QTest::mouseClick(turn.box, Qt::LeftButton, {}, QPoint(turn.box->width() - 4, 4));
         QCOMPARE(turn.box->value(), 142);
-        QCOMPARE(released.count(), 2);
+        QCOMPARE(edited.count(), 1);
+    }
+
+    // Without keys the text changes by a paste, a wheel step or the clamp on leaving the box:
+    // each is reported at once. A value set by code is not.
+    void editsWithoutKeysAreReportedAtOnce()
+    {
+        Box turn(0, 539);
+        turn.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&turn.window));
+        turn.box->setValue(140);
+        QSignalSpy edited(turn.box, &IntSpinBox::edited);
+
+        turn.box->findChild<QLineEdit*>()->selectAll();
+        turn.box->findChild<QLineEdit*>()->insert(QStringLiteral("150"));
+        QCOMPARE(edited.count(), 1);
+        QWheelEvent wheel(QPointF(10, 10), turn.box->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(turn.box, &wheel);
+        QCOMPARE(turn.box->value(), 151);
+        QCOMPARE(edited.count(), 2);
+        turn.box->findChild<QLineEdit*>()->setText(QStringLiteral("600"));
+        QCOMPARE(edited.count(), 2);
+        turn.neighbour->setFocus();
+        QCOMPARE(turn.text(), QStringLiteral("539"));
+        QCOMPARE(edited.count(), 3);
+        turn.box->setValue(7);
+        QCOMPARE(edited.count(), 3);
     }
 
     // What the screen shows of the arrows must be what painting the box now draws: Load and
@@ -218,8 +251,8 @@ private slots:
         }
     }
 
-    // Steps: "press" or "release" in the box or the neighbour, "repeat" (an auto-repeated
-    // release and press in the box), "leave" (the box loses the focus).
+    // Steps: "press" or "release" of a digit in the box or the neighbour, "repeat" (an
+    // auto-repeated release and press in the box), "leave" (the box loses the focus).
     void onlyAKeyPressedAndReleasedInTheBoxIsReported_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -230,7 +263,8 @@ private slots:
         QTest::newRow("held down in the box") << QStringList{"press box", "repeat", "repeat", "release box"} << 1;
         QTest::newRow("held down since another widget")
             << QStringList{"press neighbour", "repeat", "repeat", "release box"} << 0;
-        QTest::newRow("pressed before the box lost the focus") << QStringList{"press box", "leave", "release box"} << 0;
+        QTest::newRow("pressed before the box lost the focus: reported as it is left")
+            << QStringList{"press box", "leave", "release box"} << 1;
         QTest::newRow("released twice after one press") << QStringList{"press box", "release box", "release box"} << 1;
     }
     void onlyAKeyPressedAndReleasedInTheBoxIsReported()
@@ -238,9 +272,9 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(int, reported);
         Box turn(0, 539);
-        QSignalSpy released(turn.box, &IntSpinBox::keyReleased);
+        QSignalSpy released(turn.box, &IntSpinBox::edited);
         const auto send = [](QWidget* to, QEvent::Type type, bool autoRepeat) {
-            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+            QKeyEvent event(type, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"), autoRepeat);
             QApplication::sendEvent(to, &event);
         };
         for (const QString& step : steps) {

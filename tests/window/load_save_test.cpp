@@ -6,11 +6,14 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 class LoadSaveTest : public QObject {
     Q_OBJECT
@@ -110,15 +113,59 @@ private slots:
         QCOMPARE(Difference(ReadFile(settingsFile(editor).toStdString()), remembered), QString());
     }
 
-    void anUnreadableSettingsFileEndsLoadBeforeTheDialog()
+    // Another program may have put anything where the settings file belongs. What is no small
+    // regular file is left alone and said on standard error; Load goes on, the dialog in no
+    // remembered folder, and nothing is written there.
+    void aSettingsFileThatIsNoSmallFileIsLeftAlone_data()
+    {
+        QTest::addColumn<std::function<void(const QString&)>>("plant");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << std::function([](const QString& at) { QDir().mkpath(at); }) << "folder";
+        QTest::newRow("a pipe") << std::function([](const QString& at) {
+            QVERIFY(mkfifo(QFile::encodeName(at).constData(), 0600) == 0);
+        }) << "pipe";
+        QTest::newRow("a link to a device")
+            << std::function([](const QString& at) { QFile::link(QStringLiteral("/dev/zero"), at); })
+            << "symbolic link";
+        QTest::newRow("a link to nothing")
+            << std::function([](const QString& at) { QFile::link(at + QStringLiteral(".target"), at); })
+            << "symbolic link";
+        QTest::newRow("a file of 9000 bytes")
+            << std::function([](const QString& at) { WriteFile(at.toStdString(), Bytes(9000, 'a')); })
+            << "longer than 8192 bytes";
+    }
+    void aSettingsFileThatIsNoSmallFileIsLeftAlone()
+    {
+        QFETCH(std::function<void(const QString&)>, plant);
+        QFETCH(QString, reason);
+        Editor editor;
+        QDir().mkpath(editor.path(QStringLiteral("config/o3edit")));
+        plant(settingsFile(editor));
+        const QFileInfo before(settingsFile(editor));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("the remembered folder is not used: %1: .*%2")
+                                                    .arg(QRegularExpression::escape(settingsFile(editor)),
+                                                         QRegularExpression::escape(reason))));
+
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        editor.load(path);
+
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+        QCOMPARE(editor.dialogs.askedFolders, QStringList{QString()});
+        QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
+        const QFileInfo after(settingsFile(editor));
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(!QFileInfo::exists(settingsFile(editor) + QStringLiteral(".target")));
+    }
+
+    void theSettingsFileIsTheUsersAlone()
     {
         Editor editor;
-        QDir().mkpath(settingsFile(editor));  // a folder where the file should be
         editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
-        QCOMPARE(editor.dialogs.askedFolders, QStringList{});
-        QCOMPARE(editor.dialogs.messages.size(), 1);
-        QVERIFY2(editor.dialogs.messages[0].contains(settingsFile(editor)), qPrintable(editor.dialogs.messages[0]));
-        QVERIFY(editor.state.SavePath.empty());
+        struct stat info {};
+        QCOMPARE(stat(QFile::encodeName(settingsFile(editor)).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
     }
 
     // Each row blocks the settings folder; the message must say so, naming that folder.

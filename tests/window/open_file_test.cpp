@@ -1,5 +1,6 @@
 // Opening a save from outside the dialog: the command line, a drop, and the desktop's keys.
 #include "editor_fixture.h"
+#include "file_text.h"
 #include "start_up.h"
 
 #include <QDir>
@@ -58,6 +59,11 @@ private slots:
         QTest::newRow("damaged") << std::function([](Editor& e) {
             return e.writeSave(QStringLiteral("short.sav"), RandomBytes(500, 1));
         }) << "outside the file's 500 bytes";
+        QTest::newRow("a link loop") << std::function([](Editor& e) {
+            QFile::link(e.path(QStringLiteral("b.sav")), e.path(QStringLiteral("a.sav")));
+            QFile::link(e.path(QStringLiteral("a.sav")), e.path(QStringLiteral("b.sav")));
+            return e.path(QStringLiteral("a.sav"));
+        }) << "a link loop";
     }
     void theCommandLineLoadsTheSave()
     {
@@ -66,7 +72,7 @@ private slots:
         Editor editor;
         const QString path = prepare(editor);
 
-        StartEditor(editor.window, {QStringLiteral("o3edit"), path});
+        StartEditor(editor.window, ToPath(path));
 
         QVERIFY(editor.window.isVisible());
         if (reason.isEmpty()) {
@@ -90,7 +96,7 @@ private slots:
         QDir().mkpath(editor.path(QStringLiteral("config/o3edit")));
         WriteFile(settingsFile(editor).toStdString(), {'/', 's', '/', '\r', '\n'});
 
-        StartEditor(editor.window, {QStringLiteral("o3edit"), path});
+        StartEditor(editor.window, ToPath(path));
 
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
         QCOMPARE(contents(settingsFile(editor)), QByteArray("/s/\r\n"));
@@ -102,10 +108,36 @@ private slots:
         const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
         const QString before = QDir::currentPath();
         QDir::setCurrent(editor.scratch.path());
-        StartEditor(editor.window, {QStringLiteral("o3edit"), QStringLiteral("game.sav")});
+        StartEditor(editor.window, std::string("game.sav"));
         QDir::setCurrent(before);
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
         QCOMPARE(contents(settingsFile(editor)), QFile::encodeName(editor.scratch.path()) + "/\r\n");
+    }
+
+    // A file name need not be UTF-8 on Linux: the bytes of the command line, or of a file
+    // manager's URL, are the file's name.
+    void aNameThatIsNotUtf8IsLoadedByItsBytes_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("the command line") << false;
+        QTest::newRow("a drop") << true;
+    }
+    void aNameThatIsNotUtf8IsLoadedByItsBytes()
+    {
+        QFETCH(bool, dropped);
+        Editor editor;
+        const std::string path = ToPath(editor.scratch.path()) + "/r\xF6m\xFF.sav";
+        WriteFile(path, TestSave());
+
+        if (dropped)
+            drop(editor, {QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
+                                            QUrl::StrictMode)});
+        else
+            StartEditor(editor.window, path);
+
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+        QCOMPARE(editor.state.SavePath, path);
+        QCOMPARE(editor.text(QStringLiteral("seTurn")), QString::number(kSavedTurn));
     }
 
     void aDroppedFileIsLoaded()
@@ -132,6 +164,9 @@ private slots:
         QTest::newRow("not local") << std::function([](Editor&) {
             return QList<QUrl>{QUrl(QStringLiteral("https://example.org/game.sav"))};
         }) << "https://example.org/game.sav";
+        QTest::newRow("on another computer") << std::function([](Editor&) {
+            return QList<QUrl>{QUrl(QStringLiteral("file://otherhost/saves/game.sav"))};
+        }) << "Only a save file on this computer";
     }
     void aDropThatIsNoOneLocalFileIsRefused()
     {

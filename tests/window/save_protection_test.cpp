@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -184,6 +185,33 @@ private slots:
         QVERIFY2(message.contains(QStringLiteral("No backup could be made")) &&
                      message.contains(QString::fromStdString(backupFolder(editor))),
                  qPrintable(message));
+        QCOMPARE(Difference(ReadFile(path.toStdString()), TestSave()), QString());
+    }
+
+    // The backup folder gone and its own folder closed to the player: the message says in one
+    // sentence what happened, then what to do, and where.
+    void aBackupFolderThatCannotBeMadeIsExplained()
+    {
+        Editor editor;
+        const QString path = loadAndEdit(editor);
+        const QString above = editor.path(QStringLiteral("data/o3edit"));
+        QDir().mkpath(above);
+        std::optional<ReadOnlyFile> locked;
+        if (geteuid() == 0) {
+            locked.emplace(above);  // root passes permission bits
+            if (!locked->active())
+                QSKIP("this file system cannot make a folder read-only for root");
+        } else {
+            QVERIFY(chmod(QFile::encodeName(above).constData(), 0555) == 0);
+        }
+
+        editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(editor.dialogs.messages.size(), 1);
+        const QStringList lines = editor.dialogs.messages[0].split(u'\n');
+        QCOMPARE(lines.value(0), QStringLiteral("No backup could be made, so nothing was saved (File access denied)."));
+        QVERIFY2(lines.value(1).contains(QStringLiteral("then save again")), qPrintable(lines.value(1)));
+        QVERIFY(lines.contains(QString::fromStdString(backupFolder(editor))));
         QCOMPARE(Difference(ReadFile(path.toStdString()), TestSave()), QString());
     }
 };

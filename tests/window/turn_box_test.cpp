@@ -1,5 +1,13 @@
+#include "calendar.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<void(IntSpinBox*)>)
 
 class TurnBoxTest : public QObject {
     Q_OBJECT
@@ -170,6 +178,102 @@ private slots:
         editor.click(QStringLiteral("btnSave"));
         QCOMPARE(savedField(editor, 822), 0x0000u);
         QCOMPARE(savedField(editor, 826), 0xF060u);
+    }
+
+    // A shortcut pressed with the caret in the turn box is no turn edit: the save keeps the
+    // game's own year, and a turn past the calendar stays as it was.
+    void aShortcutInTheTurnBoxIsNoTurnEdit_data()
+    {
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Ctrl+S, turn 141 in the year 300")
+            << 141 << 300 << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Alt+S") << 141 << 300 << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Alt+U") << 141 << 300 << int(Qt::Key_U) << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Ctrl+S, turn 600 in the year 1234")
+            << 600 << 1234 << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void aShortcutInTheTurnBoxIsNoTurnEdit()
+    {
+        QFETCH(int, turn);
+        QFETCH(int, year);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Editor editor;
+        Bytes save = TestSave();
+        PutLittleEndian(save, 822, static_cast<std::uint32_t>(turn), 2);
+        PutLittleEndian(save, 826, static_cast<std::uint32_t>(year), 2);
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), save));
+        editor.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        auto* box = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+        box->setFocus();
+
+        for (int time = 0; time < 2; ++time) {
+            QTest::keyClick(editor.window.windowHandle(), static_cast<Qt::Key>(key), modifiers);
+            QCoreApplication::processEvents();
+        }
+
+        QCOMPARE(QApplication::focusWidget(), box);
+        QVERIFY(!editor.window.isWindowModified());
+        QCOMPARE(savedField(editor, 822), static_cast<std::uint32_t>(turn));
+        QCOMPARE(savedField(editor, 826), static_cast<std::uint32_t>(year));
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+    }
+
+    // The box shows what Save writes: a wheel step, a paste and the clamp of a text that got
+    // into the box otherwise are turn edits, as typing is.
+    void theBoxShowsWhatSaveWrites_data()
+    {
+        QTest::addColumn<std::function<void(IntSpinBox*)>>("change");
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<bool>("rangeMessage");
+        const auto wheel = [](int steps) {
+            return std::function([steps](IntSpinBox* box) {
+                for (int step = 0; step < steps; ++step) {
+                    QWheelEvent event(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(box, &event);
+                }
+            });
+        };
+        const auto paste = [](const QString& text) {
+            return std::function([text](IntSpinBox* box) {
+                box->findChild<QLineEdit*>()->selectAll();
+                box->findChild<QLineEdit*>()->insert(text);
+            });
+        };
+        QTest::newRow("four wheel steps") << wheel(4) << 144 << false;
+        QTest::newRow("a paste") << paste(QStringLiteral("150")) << 150 << false;
+        QTest::newRow("a paste past the calendar") << paste(QStringLiteral("600")) << 0 << true;
+        QTest::newRow("a text clamped when the box is left") << std::function([](IntSpinBox* box) {
+            box->setFocus();
+            box->findChild<QLineEdit*>()->setText(QStringLiteral("600"));
+            box->clearFocus();
+        }) << 539 << false;
+    }
+    void theBoxShowsWhatSaveWrites()
+    {
+        QFETCH(std::function<void(IntSpinBox*)>, change);
+        QFETCH(int, turn);
+        QFETCH(bool, rangeMessage);
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
+        editor.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor.window));
+        auto* box = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+
+        change(box);
+
+        QCOMPARE(box->text(), QString::number(turn));
+        QCOMPARE(editor.text(QStringLiteral("edtDate")),
+                 rangeMessage ? QStringLiteral("250 A.D.") : QString::fromStdString(FormatDate(TurnToYear(turn))));
+        QCOMPARE(editor.dialogs.messages.size(), rangeMessage ? 1 : 0);
+        QVERIFY(editor.window.isWindowModified());
+        editor.click(QStringLiteral("btnSave"));
+        QCOMPARE(savedField(editor, 822), static_cast<std::uint32_t>(turn));
     }
 
     void aTurnPastTheCalendarIsShownClampedAndSavedAsItWas()

@@ -5,16 +5,20 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
+
+#include <limits>
 
 class WindowControlsTest : public QObject {
     Q_OBJECT
@@ -219,6 +223,63 @@ private slots:
             visited << (focus ? focus->objectName() : QString());
         }
         QCOMPARE(visited, expected);
+    }
+
+    // Each box is called what its label says, and tells its own value and range.
+    void everyBoxHasItsLabelsNameAndItsValue_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qlonglong>("value");  // the value interface's; none for the date
+        QTest::addColumn<qlonglong>("minimum");
+        QTest::addColumn<qlonglong>("maximum");
+        constexpr qlonglong kLeast = std::numeric_limits<std::int32_t>::min();
+        constexpr qlonglong kMost = std::numeric_limits<std::int32_t>::max();
+        QTest::newRow("turn") << "seTurn"
+                              << "Turns (0..539)" << qlonglong{kSavedTurn} << 0LL << 539LL;
+        QTest::newRow("date") << "edtDate"
+                              << "Date" << -1LL << 0LL << 0LL;
+        QTest::newRow("culture") << "seCulture"
+                                 << "Culture" << qlonglong{CityValue(0, Culture)} << kLeast << kMost;
+        QTest::newRow("income") << "seCommIncome"
+                                << "Income" << qlonglong{CityValue(0, CommIncome)} << kLeast << kMost;
+        QTest::newRow("food total") << "seFoodTotal"
+                                    << "Food (Total)" << qlonglong{CityValue(0, FoodTotal)} << kLeast << kMost;
+        QTest::newRow("production waste")
+            << "seProductWaste"
+            << "Production (Waste)" << qlonglong{CityValue(0, ProductWaste)} << kLeast << kMost;
+    }
+    void everyBoxHasItsLabelsNameAndItsValue()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(qlonglong, value);
+        QFETCH(qlonglong, minimum);
+        QFETCH(qlonglong, maximum);
+        Editor editor;
+        editor.load(editor.writeSave(QStringLiteral("game.sav"), TestSave()));
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(editor.find(box));
+        QVERIFY(control);
+        QCOMPARE(control->text(QAccessible::Name), name);
+        QAccessibleValueInterface* shown = control->valueInterface();
+        QCOMPARE(shown != nullptr, value != -1);
+        if (!shown)
+            return;
+        QCOMPARE(control->role(), QAccessible::SpinBox);
+        QCOMPARE(shown->currentValue().toLongLong(), value);
+        QCOMPARE(shown->minimumValue().toLongLong(), minimum);
+        QCOMPARE(shown->maximumValue().toLongLong(), maximum);
+        QCOMPARE(control->text(QAccessible::Value), QString::number(value));
+    }
+
+    void theCityBoxesHaveTwelveNames()
+    {
+        Editor editor;
+        QSet<QString> names;
+        for (IntSpinBox* box : editor.find(QStringLiteral("gbCityInfo"))->findChildren<IntSpinBox*>())
+            names << QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name);
+        QCOMPARE(static_cast<std::size_t>(names.size()), kCityFieldCount);
+        QVERIFY(!names.contains(QStringLiteral("City Information")));
     }
 
     // A screen reader meets a list of names, not a table of cells.

@@ -1,6 +1,7 @@
-#include "city_name_text.h"
+#include "shown_text.h"
 
 #include "cities.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -153,5 +154,28 @@ std::string ShownName(std::string_view latin1)
     AppendEscaped(shown, latin1.substr(0, kShownNameBytes), kTextEscapes);
     if (latin1.size() > kShownNameBytes)
         shown += "\u2026";  // …
+    return shown;
+}
+
+std::string ShownText(std::string_view utf8)
+{
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Character character = Utf8At(utf8, i);
+        const bool control = character.code < 0x20 || (character.code >= 0x7F && character.code < 0xA0);
+        if (character.length > 0 && !control) {
+            shown.append(utf8, i, character.length);
+            i += character.length;
+            continue;
+        }
+        // Each byte of a C1 control (two in UTF-8) or of what is no character, so that the text
+        // reads back; "\n" and the others as in a name.
+        for (const std::size_t end = i + std::max<std::size_t>(character.length, 1); i < end; ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            const Escaped escaped = byte < 0x80 ? kTextEscapes[byte] : Hex("\\x", byte);
+            shown.append(escaped.text.data(), escaped.size);
+        }
+    }
     return shown;
 }

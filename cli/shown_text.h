@@ -1,6 +1,8 @@
-// A city's name as o3save shows it. The game stores one character per byte (Latin-1), and in a
-// damaged file a name can run to the end of the file, so no face shows more than
-// kShownNameBytes bytes of one.
+// Text from outside o3save as it shows it: city names and the names of files, and messages that
+// hold them. One escape for all: a control character or a byte that is no character becomes
+// "\n", "\r", "\t" or "\xHH", so that no name can move the cursor, retitle a terminal or split
+// a line. The game stores a city's name one character a byte (Latin-1), and in a damaged file a
+// name can run to the end of the file, so no face shows more than kShownNameBytes bytes of one.
 #pragma once
 
 #include "editor_state.h"
@@ -12,8 +14,14 @@
 
 // For people, in UTF-8: cut at kShownNameBytes and then ended with "…"; control characters
 // escaped ("\n", "\t", "\r", "\x1b", also DEL and 0x80..0x9F) and the backslash doubled, so that
-// no name can move the cursor or retitle a terminal, and every shown name reads back unambiguously.
+// every shown name reads back unambiguously.
 std::string ShownName(std::string_view latin1);
+
+// Text that should be UTF-8 (a path as the system gives it, a message naming one) for people:
+// control characters (C0, DEL and C1) escaped as in ShownName, byte by byte, and so is every byte
+// that is not part of a UTF-8 character. A backslash stays as it is: Windows separates folders
+// with it. The JSON's "_bytes" fields give a path exactly.
+std::string ShownText(std::string_view utf8);
 
 // The names of a save's cities, asked for in file order: as ShownName shows them (Text), or as
 // the JSON string, with its quotes, of the name's first kShownNameBytes bytes in UTF-8 (Json).

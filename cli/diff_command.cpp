@@ -348,7 +348,11 @@ int RunDiff(const DiffRequest& request, std::ostream& out)
     ForFile(request.a, [&] { LoadSaveGame(a, request.a, Access::ReadOnly); });
     EditorState b;
     ForFile(request.b, [&] { LoadSaveGame(b, request.b, Access::ReadOnly); });
+    return WriteDiff(a, b, request, out);
+}
 
+int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out)
+{
     const Compared compared{a, b, request.allPlayers};
     std::unique_ptr<DiffWriter> writer;
     if (request.json)

@@ -2,6 +2,8 @@
 // list or as one JSON document, written as it is found.
 #pragma once
 
+#include "editor_state.h"
+
 #include <ostream>
 #include <string>
 
@@ -20,3 +22,6 @@ struct DiffRequest {
 // Loads both saves and prints their differences to out. Returns kDiffSame or kDiffDiffer;
 // throws FileError naming the save that cannot be read, or that there is not memory enough for.
 int RunDiff(const DiffRequest& request, std::ostream& out);
+
+// The same for two saves already loaded; request's files are not read.
+int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out);

@@ -1,86 +1,147 @@
-// Fuzz target: o3save's info report of arbitrary bytes as a save, as text and as JSON, each
-// written to a sink that holds at most a bound linear in the file. Neither form may reach the
-// bound (a city's name that runs on for the rest of the file must not be printed whole for
-// every city), and the JSON must parse.
+// Fuzz target: o3save's info report of arbitrary bytes loaded as a save in memory, as text or as
+// JSON (alone, or indented as in the array of several files) as the first byte picks, into a sink
+// of bounded size. The report is written whole in a line for each city and advance and a few more,
+// none longer than a city's line with a name of kShownNameBytes escaped bytes: a name that runs on
+// for the rest of the file is never printed whole, for no city. The text shows each city's index,
+// offset and name as ShownName shows it. The JSON parses and holds the save's size, turn, year,
+// player and advances, and each city's index, offset, name (its shown bytes in UTF-8), length and
+// values, or why they cannot be read, as the bytes say.
 #include "advances.h"
-#include "file_error.h"
+#include "cities.h"
+#include "flat_json.h"
 #include "fuzz_support.h"
-#include "save_game.h"
+#include "naive_save.h"
 #include "save_report.h"
-
-#include <nlohmann/json.hpp>
+#include "shown_text.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ostream>
-#include <streambuf>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// Generous for a save that is nothing but cities (one every five bytes, each a line of twelve
-// values and a shortened name), and still far below what a report repeating names would print.
-constexpr std::size_t kOutputPerInputByte = 256;
-constexpr std::size_t kOutputBesides = 64 * 1024;
+// A city's line: its name's bytes escaped in at most six characters each, and the rest.
+constexpr std::size_t kLongestLine = kNameBytesShown * 6 + 512;
+constexpr std::size_t kLinesBesides = kAdvanceCount + 32;
 
-// Keeps what is written up to limit bytes; a write past it fails, which ends the report.
-class BoundedSink : public std::streambuf {
-public:
-    explicit BoundedSink(std::size_t limit) : limit_(limit) {}
-    const std::string& text() const { return text_; }
-    bool full() const { return full_; }
+// The lines of text.
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
 
-protected:
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override
-    {
-        const auto wanted = static_cast<std::size_t>(count);
-        if (text_.size() + wanted > limit_) {
-            full_ = true;
-            return 0;
+void CheckText(const EditorState& state, std::string_view text, ImageView input)
+{
+    const std::vector<std::string_view> lines = Lines(text);
+    const std::vector<std::int32_t> tags = TagsOf(input);
+    Require(CityCount(state) == tags.size() && lines.size() >= tags.size(), "a line for each city");
+    const std::size_t first = lines.size() - tags.size();
+    char numbers[48];
+    for (std::size_t k = 0; k < tags.size(); ++k) {
+        std::snprintf(numbers, sizeof numbers, "    %6zu%10d  ", k, tags[k]);
+        const std::string_view line = lines[first + k];
+        Require(line.starts_with(numbers) &&
+                    line.substr(std::strlen(numbers)).starts_with(ShownName(NameAt(input, tags[k]))),
+                "a city's line shows its index, offset and name");
+    }
+}
+
+void CheckCity(const FlatJsonReader::Fields& city, std::size_t k, const std::vector<std::int32_t>& tags,
+               ImageView input)
+{
+    Require(k < tags.size(), "the JSON report lists no more cities than the save holds");
+    const std::string_view name = NameAt(input, tags[k]);
+    Require(Field(city, "index") == k && Field(city, "offset") == tags[k], "a city's index and offset");
+    Require(Field(city, "name") == Utf8Of(name.substr(0, kNameBytesShown)) &&
+                Field(city, "name_length") == name.size() &&
+                Field(city, "name_truncated") == (name.size() > kNameBytesShown),
+            "a city's name, its shown bytes in UTF-8, and its length");
+    bool inside = true;
+    for (const int distance : kCityFieldDistances)
+        inside = inside && Holds(input, std::int64_t{tags[k]} + distance, 4);
+    Require(Field(city, "error").is_string() != inside, "a city's values, or why they cannot be read");
+    for (std::size_t f = 0; f < kCityFieldDistances.size() && inside; ++f) {
+        const std::int64_t position = std::int64_t{tags[k]} + kCityFieldDistances[f];
+        Require(Field(city, kCityFields[f].key) == ValueAt(input, position, 4), "a city's value");
+    }
+}
+
+void CheckJson(std::string_view text, ImageView input, int player)
+{
+    const std::vector<std::int32_t> tags = TagsOf(input);
+    std::size_t figures = 0;
+    std::size_t advances = 0;
+    std::size_t cities = 0;
+    FlatJsonReader report;
+    report.member = [&](const std::string& key, const nlohmann::json& value) {
+        const std::pair<const char*, nlohmann::json> expected[] = {
+            {"size", input.size()},
+            {"turn", ValueAt(input, kTurnAt, 2)},
+            {"year", ValueAt(input, kYearAt, 2)},
+            {"player", player}};
+        for (const auto& [name, figure] : expected) {
+            if (key == name) {
+                Require(value == figure, "the JSON report's size, turn, year and player");
+                ++figures;
+            }
         }
-        text_.append(bytes, wanted);
-        return count;
-    }
-    int_type overflow(int_type byte) override
-    {
-        if (traits_type::eq_int_type(byte, traits_type::eof()))
-            return traits_type::not_eof(byte);
-        const char one = traits_type::to_char_type(byte);
-        return xsputn(&one, 1) == 1 ? byte : traits_type::eof();
-    }
-
-private:
-    std::size_t limit_;
-    std::string text_;
-    bool full_ = false;
-};
+    };
+    report.object = [&](const std::string& key, std::size_t index, const FlatJsonReader::Fields& fields) {
+        if (key == "advances") {
+            const auto number = static_cast<int>(index) + 1;
+            Require(number <= kAdvanceCount, "the JSON report lists 82 advances");
+            const auto word = static_cast<std::uint32_t>(ValueAt(input, AdvanceWordOf(input, number), 4));
+            Require(Field(fields, "number") == number && Field(fields, "known") == ((word >> player & 1u) != 0),
+                    "the JSON report says which advances the player knows");
+            ++advances;
+        } else {
+            Require(key == "cities", "the JSON report holds advances and cities");
+            CheckCity(fields, index, tags, input);
+            ++cities;
+        }
+    };
+    Require(report.read(text), "the JSON report parses");
+    Require(figures == 4 && advances == kAdvanceCount && cities == tags.size(),
+            "the JSON report holds the save's figures, every advance and every city");
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string input = ScratchFolder() + "/input.sav";
-    WriteWhole(input, data, size);
+    const ImageView input(data, size);
     EditorState state;
-    const int player = size == 0 ? kDefaultPlayer : data[0] % (kLastPlayer + 1);
+    // The first byte picks the player, the form, and the indent of JSON in an array.
+    const std::uint8_t choice = size > 0 ? data[0] : 0;
+    const int player = choice % (kLastPlayer + 1);
+    const bool json = choice & 0x40u;
+    const std::string indent = choice & 0x20u ? "  " : "";
     SelectPlayer(state, player);
-    try {
-        LoadSaveGame(state, input, Access::ReadOnly);
-    } catch (const FileError&) {
+    if (!LoadInMemory(state, data, size))
         return 0;
-    }
-    const std::size_t limit = kOutputPerInputByte * size + kOutputBesides;
+    const std::size_t lines = CityCount(state) + kLinesBesides;
 
-    BoundedSink text(limit);
-    std::ostream textOut(&text);
-    WriteSaveReportText(state, player, textOut);
-    Require(!text.full(), "the text report is linear in the file");
-    Require(textOut.good(), "the text report is written whole");
-
-    BoundedSink json(limit);
-    std::ostream jsonOut(&json);
-    WriteSaveReportJson(state, player, "", jsonOut);
-    Require(!json.full(), "the JSON report is linear in the file");
-    Require(jsonOut.good(), "the JSON report is written whole");
-    Require(nlohmann::json::accept(json.text()), "the JSON report parses");
+    BoundedSink sink(lines * kLongestLine);
+    std::ostream out(&sink);
+    if (json)
+        WriteSaveReportJson(state, player, indent, out);
+    else
+        WriteSaveReportText(state, player, out);
+    Require(!sink.full() && out.good(), "the report is written whole");
+    Require(LinesWithin(sink.text(), lines, kLongestLine), "the report has a line of bounded length a city");
+    if (json)
+        CheckJson(sink.text(), input, player);
+    else
+        CheckText(state, sink.text(), input);
     return 0;
 }

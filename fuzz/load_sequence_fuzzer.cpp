@@ -1,8 +1,9 @@
-// Fuzz target: arbitrary bytes as a save file. Runs the whole Load of the model, reads every
-// city and writes it back changed, edits turn, year and advances, and stores the image to a
-// second file. The stored file must have the input's length and differ from the input only
-// where something was written, and the changes listed before the Save must be exactly what the
-// file then holds; a refused write must change nothing.
+// Fuzz target: arbitrary bytes as a save file. Runs the whole Load of the model from the file,
+// which must give what the Load of the same bytes from memory gives, edits the first and the
+// last cities, turn, year and advances, and stores the image to a second file. The stored file
+// must have the input's length and differ from the input only where something was written, and
+// the changes listed before the Save must be exactly what the file then holds; a refused write
+// must change nothing. (image_edit edits any city of images in memory, far faster.)
 #include "advances.h"
 #include "calendar.h"
 #include "cities.h"
@@ -42,10 +43,36 @@ void Mark(std::vector<bool>& written, std::int64_t position, int width)
         written.at(static_cast<std::size_t>(position + i)) = true;
 }
 
+// The Load from the file gave what the Load of its bytes from memory gives.
+void RequireLoadedAlike(const EditorState& fromFile)
+{
+    EditorState fromMemory;
+    SelectPlayer(fromMemory, kDefaultPlayer);
+    LoadSaveImage(fromMemory, fromFile.SaveBuf, fromFile.SavePath);
+    Require(fromMemory.LoadedTurn == fromFile.LoadedTurn && fromMemory.LoadedYear == fromFile.LoadedYear &&
+                fromMemory.AdvBase == fromFile.AdvBase && fromMemory.AdvValue == fromFile.AdvValue &&
+                fromMemory.CityPos == fromFile.CityPos && fromMemory.CityNameLen == fromFile.CityNameLen &&
+                fromMemory.DiskStamp.size == fromFile.DiskStamp.size &&
+                fromMemory.DiskStamp.hash == fromFile.DiskStamp.hash,
+            "a Load from the file and one from memory read the same");
+}
+
+// The first four and the last four cities: where fields fall off the file or lie on the header.
+std::vector<std::size_t> EdgeCities(const EditorState& state)
+{
+    std::vector<std::size_t> cities;
+    for (std::size_t k = 0; k < CityCount(state); ++k) {
+        if (k < 4 || k + 4 >= CityCount(state))
+            cities.push_back(k);
+    }
+    return cities;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    SettleAtOnce();
     const std::string input = ScratchFolder() + "/input.sav";
     const std::string output = ScratchFolder() + "/output.sav";
     WriteWhole(input, data, size);
@@ -59,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Require(state.SaveBuf.size() == size, "the image has the file's length");
+    RequireLoadedAlike(state);
 
     std::vector<bool> written(size, false);
-    for (std::size_t k = 0; k < CityCount(state); ++k) {
+    for (const std::size_t k : EdgeCities(state)) {
         Require(CityName(state, k).data() + CityName(state, k).size() <=
                     reinterpret_cast<const char*>(state.SaveBuf.data() + size),
                 "a name ends inside the data");

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the generated seeds of the fuzz corpora (python3 fuzz/make_seeds.py): saves with a sound
-header and awkward city tags, for every target; set_command's seeds add a command in front."""
+header and awkward city tags, for every target; set_command's seeds add a command in front,
+save_diff's the edits of the copy compared."""
 import os
 import random
 import struct
@@ -72,6 +73,36 @@ def command(rng):
     return out
 
 
+def diff_edits(rng, tags=(), only_the_model=False):
+    """flags, turn, players, advances, city fields, bytes, length: as save_diff_fuzzer.cpp reads
+    them. Byte edits land on the tags given, so that cities go, move or change their names."""
+    flags = rng.randrange(8) | rng.choice([0, 0x20]) | (0 if only_the_model else rng.randrange(1, 4) << 3)
+    out = bytearray([flags]) + struct.pack("<HI", rng.randrange(600), rng.choice([2, 0xFFFFFFFF, 0]))
+    n = rng.randrange(4)
+    out += bytes([n] + [rng.randrange(256) for _ in range(2 * n)])
+    n = rng.randrange(1, 4)
+    out.append(n)
+    for _ in range(n):
+        out += struct.pack("<HBi", rng.randrange(8), rng.randrange(12), rng.randrange(-2**31, 2**31))
+    if only_the_model:
+        return out + bytes([0, 0])
+    n = min(len(tags), 3)
+    out.append(n)
+    for position in rng.sample(list(tags), n):
+        out += struct.pack("<HB", position + rng.choice([0, 4, 8]), rng.randrange(256))
+    return out + bytes([rng.randrange(256)])
+
+
+def tags_of(save):
+    return [j for j in range(1, len(save) - 4) if save[j:j + 5] == TAG]
+
+
+def report_seeds(name, save):
+    """info_report's first byte picks the form: each save as text and as JSON."""
+    for form, bit in (("", 0), ("-json", 0x40)):
+        write("info_report", name + form, bytes([save[0] & ~0x40 | bit]) + bytes(save[1:]))
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -80,12 +111,28 @@ def write(target, name, data):
         f.write(data)
 
 
+def diff_seeds(rng, name, save):
+    write("save_diff", name, diff_edits(rng, tags_of(save)) + save)
+    write("save_diff", name + "-model-only", diff_edits(rng, only_the_model=True) + save)
+
+
 rng = random.Random(42)
+diff_rng = random.Random(43)
 for name, save in saves():
-    write("load_sequence", name, save)
-    write("window_load", name, save)
+    for target in ("load_sequence", "window_load", "image_edit"):
+        write(target, name, save)
+    report_seeds(name, save)
     if len(save) + 64 <= 65536:
         write("set_command", name, command(rng) + save)
+        diff_seeds(diff_rng, name, save)
 for name in ("two-cities", "cities-at-the-edges", "turn-600"):
     with open(os.path.join(HERE, "corpus", "load_sequence", name), "rb") as f:
         write("set_command", name, command(rng) + f.read())
+# The hand-made saves of load_sequence, for the targets in memory too.
+for name in ("two-cities", "cities-at-the-edges", "turn-600", "back-to-back-tags", "count-negative",
+             "count-past-the-end", "no-cities", "short-header"):
+    with open(os.path.join(HERE, "corpus", "load_sequence", name), "rb") as f:
+        save = f.read()
+    write("image_edit", name, save)
+    report_seeds(name, save)
+    diff_seeds(diff_rng, name, save)

@@ -151,6 +151,7 @@ bool StartsWith(const std::string& text, const std::string& start)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    SettleAtOnce();
     // The command's bytes are read twice: once to learn how many there are, once with the save
     // loaded, so that a city may be named.
     CommandBytes counted(data, size);

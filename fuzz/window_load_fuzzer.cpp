@@ -75,6 +75,7 @@ Editor& TheEditor()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    SettleAtOnce();
     Editor& editor = TheEditor();
     const std::string input = ScratchFolder() + "/input.sav";
     WriteWhole(input, data, size);

@@ -100,6 +100,15 @@ void LoadSaveGame(EditorState& state, const std::string& path, FileRead read)
     state = std::move(loaded);
 }
 
+void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path)
+{
+    FileRead read;
+    read.hash = ContentHash(bytes);
+    read.status.size = static_cast<std::int64_t>(bytes.size());
+    read.bytes = std::move(bytes);
+    LoadSaveGame(state, path, std::move(read));
+}
+
 SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)
 {
     assert(!state.SavePath.empty());

@@ -20,6 +20,10 @@ void LoadSaveGame(EditorState& state, const std::string& path, Access access = A
 // The same with read, a trusted read of the file at path made already (by a face that follows it).
 void LoadSaveGame(EditorState& state, const std::string& path, FileRead read);
 
+// The same for bytes already read from path (or made in memory, named path): every step of
+// LoadSaveGame after the read. DiskStamp gets the image's size and hash, and no file or time.
+void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path);
+
 // A face's answer when the file on disk is not what it last loaded or saved (change is Changed
 // or Gone): true writes over it (or anew), false leaves it alone.
 using DiskQuestion = std::function<bool(DiskChange change)>;

@@ -77,6 +77,33 @@ TEST(SaveGame, EditsReachTheLoadedFile)
     EXPECT_EQ(GetLittleEndian(saved, 1090, 4) & 2, 0u);
 }
 
+TEST(SaveGame, AnImageInMemoryLoadsAsTheFileHoldingIt)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("game.sav");
+    const Bytes content = SaveWithCities(44);
+    WriteFile(path, content);
+    EditorState fromFile = WindowPlayerState();
+    LoadSaveGame(fromFile, path);
+
+    EditorState fromMemory = WindowPlayerState();
+    fromMemory.LastDir = "/saves";
+    LoadSaveImage(fromMemory, content, path);
+
+    EXPECT_EQ(fromMemory.SavePath, path);
+    EXPECT_EQ(fromMemory.SaveBuf, content);
+    EXPECT_EQ(fromMemory.LastDir, "/saves");
+    EXPECT_EQ(fromMemory.PlayerMask, fromFile.PlayerMask);
+    EXPECT_EQ(fromMemory.LoadedTurn, 600);
+    EXPECT_EQ(fromMemory.CurYear, fromFile.CurYear);
+    EXPECT_EQ(fromMemory.AdvBase, fromFile.AdvBase);
+    EXPECT_EQ(fromMemory.AdvValue, fromFile.AdvValue);
+    EXPECT_EQ(fromMemory.CityPos, fromFile.CityPos);
+    EXPECT_EQ(fromMemory.CityNameLen, fromFile.CityNameLen);
+    EXPECT_EQ(fromMemory.DiskStamp.size, fromFile.DiskStamp.size);
+    EXPECT_EQ(fromMemory.DiskStamp.hash, fromFile.DiskStamp.hash);
+}
+
 struct DamagedFile {
     const char* name;
     std::function<Bytes()> content;
@@ -96,6 +123,7 @@ TEST_P(LoadSaveGameRefuses, AndKeepsThePreviousFileWhole)
     const EditorState before = state;
 
     EXPECT_THROW(LoadSaveGame(state, folder.file("damaged.sav")), FileError);
+    EXPECT_THROW(LoadSaveImage(state, GetParam().content(), folder.file("damaged.sav")), FileError);
 
     EXPECT_EQ(state.SavePath, before.SavePath);
     EXPECT_EQ(state.SaveBuf, before.SaveBuf);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,6 +327,19 @@ INSTANTIATE_TEST_SUITE_P(
              {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
              [](Bytes& b) { PutLittleEndian(b, kMunich + 136, 0x80000000, 4); }}),
     [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
+
+// A copy is no more open to other users than the save it comes from, whatever the umask allows.
+TEST_F(O3save, OutputOfAPrivateSaveIsPrivate)
+{
+    const std::string output = folder.file("copy.sav");
+    ::chmod(save.c_str(), 0600);
+    const mode_t umask = ::umask(022);
+    const O3saveRun set = run({"set", save, "--turn", "7", "--output", output, "--no-backup"});
+    ::umask(umask);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
 
 TEST_F(O3save, DryRunListsTheChangesAndWritesNothing)
 {

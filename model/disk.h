@@ -102,6 +102,9 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 // Removes the file at path, if it can.
 void RemoveFile(const std::string& path);
 
+// What the symbolic link at path points to, as the link says it; nothing where path is no link.
+std::optional<std::string> LinkTargetAt(const std::string& path);
+
 // Whether a and b name the same existing file, through links or not.
 bool SameFile(const std::string& a, const std::string& b);
 

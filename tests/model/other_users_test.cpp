@@ -2,6 +2,7 @@
 // open to them than the one it comes from, and no one who can only read a save holds its Save up.
 #include "advances.h"
 #include "calendar.h"
+#include "child_process.h"
 #include "file_error.h"
 #include "protect.h"
 #include "restore.h"
@@ -14,7 +15,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,5 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  RestoreBackup(BackupsOf(backups, save).back(), save, backups);
                              }}),
     [](const testing::TestParamInfo<MadeAnew>& info) { return info.param.name; });
+
+// Someone who may only read the save locks it, as flock(1) would, through a descriptor open for
+// reading: the Save neither waits for them nor fails.
+TEST(OtherUsers, AReadersLockHoldsNoSaveUp)
+{
+    ScratchFolder folder;
+    const std::string save = folder.file("team.sav");
+    WriteFile(save, SaveBytes());
+    EditorState state;
+    SelectPlayer(state, kDefaultPlayer);
+    LoadSaveGame(state, save);
+    SetTurn(state, 141);
+    const int reader = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+
+    const std::string error = FileErrorText([&] { StoreSaveGame(state, "", kYes); });
+
+    ::close(reader);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(GetLittleEndian(ReadFile(save), kTurnAt, 2), 141u);
+}
 
 }  // namespace

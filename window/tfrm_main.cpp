@@ -52,7 +52,7 @@ QString BackupFailureMessage(const BackupFailed& failure, const std::string& fol
 // points to as well, which is the file a Save replaces.
 QString PathAndTarget(const std::string& save)
 {
-    const QString path = FromPath(save);
+    QString path = FromPath(save);
     const QFileInfo info(path);
     if (!info.isSymLink())
         return path;

@@ -175,6 +175,8 @@ RunResult Run(int argc, char* argv[], std::ostream& out)
     set->add_flag("--dry-run", request.dryRun, "Print the changes and write nothing");
     CLI::Option* outputOption = set->add_option("--output", request.output,
                                                 "Write the changed save to this file and leave FILE alone");
+    set->add_flag("--replace-any-file", request.replaceAnyFile,
+                  "Let --output replace an existing file that is not a save");
     set->add_flag("--no-backup", noBackup, "Make no backup before overwriting");
 
     CLI::App* advances = app.add_subcommand("advances", "List the 82 advances with their numbers and ages");

@@ -124,8 +124,14 @@ void Set(const SetRequest& request, std::ostream& out)
         return;
     }
 
-    if (!request.output.empty())
-        SaveAs(state, request.output);
+    if (!request.output.empty()) {
+        try {
+            SaveTo(state, request.output, request.replaceAnyFile);
+        } catch (const NotASave& refused) {
+            throw FileError(std::string(refused.what()) + "; --replace-any-file replaces it all the same",
+                            request.output);
+        }
+    }
     // A file o3save did not read is written over on request; the file it read only if unchanged.
     const bool anotherFile = state.SavePath != request.file;
     const SaveResult result = StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) {

@@ -35,6 +35,7 @@ struct SetRequest {
     bool dryRun = false;
     std::string output;  // another file to write; empty: the file itself
     bool backup = true;
+    bool replaceAnyFile = false;                  // output may replace a file that is not a save
     SettlePolicy settle = DefaultSettlePolicy();  // when a read of a save may be trusted
 };
 

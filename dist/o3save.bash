@@ -78,7 +78,7 @@ _o3save()
         set) options="--turn --reset-date --grant --withdraw --player --city --city-index --city-name
                       --culture --food-total --production-total --commerce-total --food-use --food-store
                       --production-waste --production-eff --corruption --happiness --research --income
-                      --dry-run --output --no-backup --help" ;;
+                      --dry-run --output --replace-any-file --no-backup --help" ;;
         backups | history) options="--json --help" ;;
         diff) options="--json --all-players --help" ;;
         *) options="--help" ;;

@@ -2,6 +2,8 @@
 
 #include "file_error.h"
 
+#include <system_error>
+
 namespace disk {
 
 void RefuseNonRegular(const Status& status, const std::string& path)
@@ -23,6 +25,15 @@ void RefuseChangedSince(const Status& now, const Status& expected, const std::st
     if (!SameStatus(now, expected))
         throw FileChangedMeanwhile("The file changed on disk just before it was to be replaced; nothing was written",
                                    path);
+}
+
+std::optional<std::string> LinkTargetAt(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(PathOf(path), error)))
+        return std::nullopt;
+    const std::filesystem::path target = std::filesystem::read_symlink(PathOf(path), error);
+    return error ? std::string() : TextOf(target);
 }
 
 }  // namespace disk

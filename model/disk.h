@@ -65,16 +65,17 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
 void WritePrivateFile(const std::string& path, std::string_view bytes);
 
 // Replaces the file at path (the file a link points to) with bytes: written beside it, synced,
-// given the original's permissions and owner, then put in its place in one step. On any error
-// the original is unchanged and nothing is left behind. A folder that takes no new file throws
-// FolderRefusesNewFiles.
+// given the original's permissions and owner, then put in its place in one step. Where there is
+// no file at path, the new one gets the permission bits newMode less the umask (those of the file
+// the bytes came from, as cp gives them). On any error the original is unchanged and nothing is
+// left behind. A folder that takes no new file throws FolderRefusesNewFiles.
 //
 // expected is the file as the caller last read it (Missing: there was none). Right before the
 // new file takes its place, the file there is looked at once more; where it is no longer that
 // version, nothing is written and FileChangedMeanwhile is thrown. Returns the status of the new
 // file right after, or nothing where another program changed it already.
-std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes,
-                                   const Status& expected);
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected,
+                                   std::uint32_t newMode);
 
 // Writes bytes over the existing file at path in place, every write checked, the length made
 // theirs, synced, and returns the file's status afterwards. The opened file is first compared
@@ -100,6 +101,9 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Removes the file at path, if it can.
 void RemoveFile(const std::string& path);
+
+// What the symbolic link at path points to, as the link says it; nothing where path is no link.
+std::optional<std::string> LinkTargetAt(const std::string& path);
 
 // Whether a and b name the same existing file, through links or not.
 bool SameFile(const std::string& a, const std::string& b);

@@ -403,7 +403,8 @@ void WritePrivateFile(const std::string& path, std::string_view bytes)
         ThrowFileError(error, path);
 }
 
-std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected)
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected,
+                                   std::uint32_t newMode)
 {
     const std::string target = ReplacementTarget(path);
     struct stat original {};
@@ -415,8 +416,9 @@ std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std:
         RefuseUnwritable(target, path);
     }
 
-    // A new save gets mode 0666 less the umask; a replaced one its original's mode below.
-    ReplacementFile replacement(target, exists ? 0600 : 0666, path);
+    // A new save gets the mode of the file it comes from less the umask; a replaced one its
+    // original's mode below.
+    ReplacementFile replacement(target, exists ? 0600 : static_cast<mode_t>(newMode & 0777), path);
     WriteAll(replacement.fd(), bytes, path);
     if (exists) {
         // Owner and group only where the process may give them; the permission bits always.

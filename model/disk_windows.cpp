@@ -381,7 +381,8 @@ void WritePrivateFile(const std::string& path, std::string_view bytes)
         ThrowFileError(static_cast<int>(error), path);
 }
 
-std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected)
+std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected,
+                                   std::uint32_t)
 {
     const std::wstring target = WideText(path);
     const Status original = StatusOf(path);

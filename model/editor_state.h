@@ -62,6 +62,7 @@ struct EditorState {
     FileStamp DiskStamp;                          // the file as last loaded or saved, to notice changes by others
     SettlePolicy Settle = DefaultSettlePolicy();  // when a read of a file may be trusted
     bool BackupMade = false;                      // the file was backed up since it was loaded
+    std::uint32_t FileMode = 0666;  // permission bits of the file the image was read from, for a file made anew
     // What the file holds at every offset an edit wrote since the last Load or Save: edits go into
     // the image as they are made, and these bytes tell which of them a Save would still write.
     std::map<std::int64_t, std::uint8_t> FileBytes;

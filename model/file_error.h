@@ -48,6 +48,12 @@ public:
     using FileError::FileError;
 };
 
+// An existing file that is not replaced by a save, as it does not load as one.
+class NotASave : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // The file kept changing, or never stayed unchanged long enough, for as long as a read may wait.
 class FileBeingWritten : public FileError {
 public:

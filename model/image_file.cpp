@@ -38,13 +38,14 @@ void LoadImage(EditorState& state, const std::string& path, Access access)
 void TakeImage(EditorState& state, const std::string& path, FileRead read)
 {
     state.DiskStamp = read.stamp();
+    state.FileMode = read.status.mode;
     state.SaveBuf = std::move(read.bytes);
     state.SavePath = path;
 }
 
 std::optional<disk::Status> StoreImage(const EditorState& state, const std::string& path, const disk::Status& expected)
 {
-    return disk::ReplaceWhole(path, state.SaveBuf, expected);
+    return disk::ReplaceWhole(path, state.SaveBuf, expected, state.FileMode);
 }
 
 disk::Status StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup,

@@ -10,6 +10,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -133,4 +134,26 @@ void SaveAs(EditorState& state, const std::string& path)
     state.DiskStamp = {};
     state.DiskStamp.size = -1;
     state.BackupMade = false;
+}
+
+void SaveTo(EditorState& state, const std::string& path, bool replaceAnyFile)
+{
+    if (SameFile(path, state.SavePath))
+        return;
+    if (const std::optional<std::string> target = disk::LinkTargetAt(path))
+        throw FileError("This is a symbolic link to " + *target +
+                            "; a save is never written through a link it is given: name the file itself",
+                        path);
+    if (!replaceAnyFile && disk::StatusOf(path).kind != disk::Kind::Missing) {
+        EditorState there;
+        there.Settle = state.Settle;
+        try {
+            LoadSaveGame(there, path, Access::ReadOnly);
+        } catch (const FileError& error) {
+            throw NotASave(std::string("This file does not load as a save (") + error.what() +
+                               "), so it is not replaced",
+                           path);
+        }
+    }
+    SaveAs(state, path);
 }

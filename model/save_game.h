@@ -59,3 +59,9 @@ SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, co
 // names the loaded file itself, through links or not, changes nothing: that Save is checked
 // like any other.
 void SaveAs(EditorState& state, const std::string& path);
+
+// SaveAs for a file that the user names as the place to write the save to (o3save's --output),
+// unless it is the loaded file itself: throws FileError naming path where it is a symbolic link
+// (a Save would write the file it points to, which the user did not name), and NotASave where an
+// existing file does not load as a save, unless replaceAnyFile.
+void SaveTo(EditorState& state, const std::string& path, bool replaceAnyFile);

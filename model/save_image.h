@@ -33,14 +33,15 @@ FileRead StableReadSave(const EditorState& state, const std::string& path, Acces
 // is unchanged.
 void LoadImage(EditorState& state, const std::string& path, Access access = Access::ReadWrite);
 
-// Makes read (a trusted read of the file at path) the image, path the SavePath and the version
-// read DiskStamp.
+// Makes read (a trusted read of the file at path) the image, path the SavePath, the version
+// read DiskStamp and its permission bits FileMode.
 void TakeImage(EditorState& state, const std::string& path, FileRead read);
 
 // Replaces the file at path (the file a symbolic link points to) with the image: writes a
 // temporary file beside it, syncs it, gives it the original's permissions and owner, and renames
 // it over the original, unless the file there is no longer the version expected
-// (FileChangedMeanwhile). On any error the original is unchanged and no temporary file is left.
+// (FileChangedMeanwhile); a file made anew gets FileMode less the umask. On any error the
+// original is unchanged and no temporary file is left.
 // Returns the new file's status, as disk::ReplaceWhole.
 std::optional<disk::Status> StoreImage(const EditorState& state, const std::string& path, const disk::Status& expected);
 

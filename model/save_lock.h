@@ -18,5 +18,6 @@ public:
     SaveLock& operator=(const SaveLock&) = delete;
 
 private:
-    std::intptr_t handle_;  // the platform's handle of the locked file, or -1
+    std::intptr_t handle_;  // the platform's handle of the lock, or -1
+    std::string file_;      // a lock file to remove when done, where the platform keeps one
 };

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,18 @@ QString BackupFailureMessage(const BackupFailed& failure, const std::string& fol
     if (!failure.path().empty() && failure.path() != folder)
         text += TfrmMain::tr("\n\nWhere it stopped:\n%1").arg(FromPath(failure.path()));
     return text;
+}
+
+// The save's path for a question about it, as it is now; where it is a symbolic link, the file it
+// points to as well, which is the file a Save replaces.
+QString PathAndTarget(const std::string& save)
+{
+    QString path = FromPath(save);
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return TfrmMain::tr("%1\n(a symbolic link to %2)").arg(path, target.isEmpty() ? info.symLinkTarget() : target);
 }
 
 }  // namespace
@@ -105,12 +118,13 @@ bool TfrmMain::saveSavegame()
 {
     bool saved = false;
     bool newerOnDisk = false;
-    const QString file = FromPath(state_.SavePath);
     runHandler([&] {
         const auto overwrite = [&](DiskChange change) {
             if (change == DiskChange::Gone)
                 return dialogs_.askToConfirm(
-                    this, tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1").arg(file),
+                    this,
+                    tr("This file is no longer there.\nWrite the edited save to it anew?\n\n%1")
+                        .arg(PathAndTarget(state_.SavePath)),
                     tr("Write"));
             // With nothing edited, the window's copy is only older: never put it over the newer file.
             if (!HasUnsavedEdits(state_)) {
@@ -120,7 +134,7 @@ bool TfrmMain::saveSavegame()
             return dialogs_.askToConfirm(this,
                                          tr("This file was changed on disk after it was loaded, perhaps by the game.\n"
                                             "Overwrite it with the edited save? A backup of it is kept.\n\n%1")
-                                             .arg(file),
+                                             .arg(PathAndTarget(state_.SavePath)),
                                          tr("Overwrite"));
         };
         const std::string backupFolder = DefaultBackupFolder();
@@ -135,7 +149,7 @@ bool TfrmMain::saveSavegame()
     if (newerOnDisk && dialogs_.askToConfirm(this,
                                              tr("This file was changed on disk after it was loaded, perhaps by the "
                                                 "game, and nothing here is edited.\nLoad the file on disk?\n\n%1")
-                                                 .arg(file),
+                                                 .arg(PathAndTarget(state_.SavePath)),
                                              tr("Load")))
         loadFileOnDisk();
     return saved;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,6 +327,57 @@ INSTANTIATE_TEST_SUITE_P(
              {"--city", "M\xC3\xBCnchen", "--research", "-2147483648"},
              [](Bytes& b) { PutLittleEndian(b, kMunich + 136, 0x80000000, 4); }}),
     [](const testing::TestParamInfo<Edit>& info) { return info.param.name; });
+
+// A copy is no more open to other users than the save it comes from, whatever the umask allows.
+TEST_F(O3save, OutputOfAPrivateSaveIsPrivate)
+{
+    const std::string output = folder.file("copy.sav");
+    ::chmod(save.c_str(), 0600);
+    const mode_t umask = ::umask(022);
+    const O3saveRun set = run({"set", save, "--turn", "7", "--output", output, "--no-backup"});
+    ::umask(umask);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Another user planted a link, or the path names some file that is not a save: --output writes
+// through no link and replaces no such file unless told to, and says which file it left alone.
+TEST_F(O3save, OutputWritesThroughNoLinkAndOverNoOtherFileUnlessTold)
+{
+    struct Case {
+        const char* name;
+        bool link;            // out.sav is a link to precious.txt, else precious.txt itself
+        bool replaceAnyFile;  // --replace-any-file given
+        const char* saidToo;  // in the message besides the path given
+    };
+    const Bytes precious = RandomBytes(64, 9);
+    for (const Case& test :
+         {Case{"a link", true, false, "precious.txt"}, Case{"a link, told", true, true, "precious.txt"},
+          Case{"a file", false, false, "--replace-any-file"}}) {
+        const std::string target = folder.file("precious.txt");
+        const std::string output = test.link ? folder.file("out.sav") : target;
+        std::filesystem::remove(output);
+        WriteFile(target, precious);
+        if (test.link)
+            std::filesystem::create_symlink(target, output);
+        std::vector<std::string> arguments{"set", save, "--turn", "7", "--output", output, "--no-backup"};
+        if (test.replaceAnyFile)
+            arguments.emplace_back("--replace-any-file");
+
+        const O3saveRun set = run(arguments);
+
+        EXPECT_EQ(set.status, 1) << test.name;
+        EXPECT_TRUE(ReadFile(target) == precious) << test.name;
+        EXPECT_NE(set.err.find(output), std::string::npos) << test.name << ": " << set.err;
+        EXPECT_NE(set.err.find(test.saidToo), std::string::npos) << test.name << ": " << set.err;
+    }
+
+    const O3saveRun told = run(
+        {"set", save, "--turn", "7", "--output", folder.file("precious.txt"), "--no-backup", "--replace-any-file"});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(GetLittleEndian(ReadFile(folder.file("precious.txt")), 822, 2), 7u);
+}
 
 TEST_F(O3save, DryRunListsTheChangesAndWritesNothing)
 {

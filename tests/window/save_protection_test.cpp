@@ -4,6 +4,8 @@
 #include "int_spin_box.h"
 #include "protect.h"
 
+#include <QFileInfo>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -72,6 +74,31 @@ private slots:
             QCOMPARE(Difference(ReadFile(path.toStdString()), newer), QString());
             QCOMPARE(backups(editor).size(), 0u);
         }
+    }
+
+    // Loaded through a link (another user may have planted it): the question names the file a
+    // Save would replace as well as the link.
+    void theQuestionAboutAChangedFileNamesTheLinkAndTheFileItPointsTo()
+    {
+        Editor editor;
+        const QString target = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        const QString link = editor.path(QStringLiteral("link.sav"));
+        QVERIFY(QFile::link(target, link));
+        editor.load(link);
+        auto* turn = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+        turn->selectAll();
+        QTest::keyClicks(turn, QStringLiteral("141"));
+        Bytes newer = TestSave();
+        newer.push_back(1);
+        WriteFile(target.toStdString(), newer);
+
+        editor.click(QStringLiteral("btnSave"));
+
+        QCOMPARE(editor.dialogs.questions.size(), 1);
+        QVERIFY2(editor.dialogs.questions[0].contains(link + QLatin1Char('\n')),
+                 qPrintable(editor.dialogs.questions[0]));
+        QVERIFY2(editor.dialogs.questions[0].contains(QFileInfo(target).canonicalFilePath()),
+                 qPrintable(editor.dialogs.questions[0]));
     }
 
     void aFileDeletedBehindTheEditorsBackIsWrittenAnewOnlyWhenConfirmed()

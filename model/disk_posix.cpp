@@ -250,8 +250,10 @@ void ReplacementFile::replace(const std::function<void()>& check)
     if (const int error = file_.close())
         ThrowFileError(error, path_);
     check();
+    // In a shared folder with the sticky bit (mode 1777) only the file's owner may replace it,
+    // though anyone may write it: that folder takes no new file in the save's place.
     if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
-        ThrowFileError(errno, path_);
+        ThrowCreateError(errno, path_);
     temporaryName_.clear();
     closeAndSyncFolder();
 }

@@ -13,8 +13,10 @@ SaveResult RestoreBackup(const std::string& backupPath, const std::string& saveP
                      [&](const std::string& backup) { return SameFile(backup, backupPath); }))
         throw FileError("This is not one of the backups of " + savePath + " in " + backupFolder, backupPath);
 
+    // The backup's exact bytes, whether or not they load as a save: a save the game cut short
+    // is backed up as it was, and its restore must be undoable like any other.
     EditorState state;
-    LoadSaveGame(state, backupPath, Access::ReadOnly);
+    LoadImage(state, backupPath, Access::ReadOnly);
     SaveAs(state, savePath);
     // The save counts as holding the backup's bytes, so that a file that already does is left
     // alone and any other content is a change on disk, which is backed up before it is replaced.

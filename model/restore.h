@@ -9,6 +9,7 @@
 // Writes the backup at backupPath over the save at savePath (or anew where the save is gone)
 // with the one Save: under the save's lock, the file it finds there is backed up into
 // backupFolder first, unless it already holds the backup's bytes, in which case nothing is
-// written (NothingToWrite). Throws FileError naming backupPath when it is not one of
-// BackupsOf(backupFolder, savePath) or does not load as a save, and as StoreSaveGame does.
+// written (NothingToWrite). The backup's bytes are put back as they are, whether or not they load
+// as a save. Throws FileError naming backupPath when it is not one of
+// BackupsOf(backupFolder, savePath), and as StoreSaveGame does.
 SaveResult RestoreBackup(const std::string& backupPath, const std::string& savePath, const std::string& backupFolder);

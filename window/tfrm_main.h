@@ -5,6 +5,7 @@
 #include "advances.h"
 #include "cities.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -85,6 +86,8 @@ private:
     // True when the caller may go on: nothing unsaved, or the user saved them or let them go.
     bool settleUnsavedEdits(const QString& question);
     void commitData(QSessionManager& manager);
+    // Loads the file of the last drop, or says why it is refused.
+    void takeDrop();
     // Watches the file just loaded or saved from now on; it holds what the window shows.
     void followLoadedFile();
     void followDisk();
@@ -135,4 +138,10 @@ private:
     QString diskNotice_;  // how the settled file differs from what is shown, and why
     QString diskNoticeDetail_;
     bool gameWriting_ = false;  // the file is changing on disk
+    struct PendingDrop {
+        std::string path;  // the file to load, when refusal is empty
+        QString refusal;
+    };
+    PendingDrop pendingDrop_;
+    QTimer dropTimer_;  // takes the drop once it is over
 };

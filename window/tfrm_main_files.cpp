@@ -28,6 +28,8 @@
 #include <QShortcut>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 constexpr int kNoticeGap = 12;  // between the file size and the notice beside it
@@ -51,6 +53,9 @@ void TfrmMain::setUpFileCare()
 
     // A file dropped anywhere on the window is loaded, not typed into a box.
     setAcceptDrops(true);
+    dropTimer_.setSingleShot(true);
+    dropTimer_.setInterval(0);
+    connect(&dropTimer_, &QTimer::timeout, this, &TfrmMain::takeDrop);
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setAcceptDrops(false);
 
@@ -135,16 +140,18 @@ void TfrmMain::dropEvent(QDropEvent* event)
         refusal = tr("Only a save file on this computer can be loaded.\n\n%1").arg(urls.constFirst().toDisplayString());
     else if (QFileInfo(FromPath(*path)).isDir())
         refusal = tr("This is a folder, not a save file.\n\n%1").arg(FromPath(*path));
-    // Asked once the drop is over, so that the program the file came from does not wait.
-    QMetaObject::invokeMethod(
-        this,
-        [this, refusal, path] {
-            if (refusal.isEmpty())
-                loadSavegame(*path);
-            else
-                dialogs_.showMessage(this, refusal);
-        },
-        Qt::QueuedConnection);
+    // Taken once the drop is over, so that the program the file came from does not wait.
+    pendingDrop_ = {refusal.isEmpty() ? *path : std::string(), refusal};
+    dropTimer_.start();
+}
+
+void TfrmMain::takeDrop()
+{
+    const PendingDrop drop = std::exchange(pendingDrop_, {});
+    if (drop.refusal.isEmpty())
+        loadSavegame(drop.path);
+    else
+        dialogs_.showMessage(this, drop.refusal);
 }
 
 void TfrmMain::followLoadedFile()

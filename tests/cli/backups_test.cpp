@@ -146,6 +146,35 @@ TEST_F(O3saveBackups, RestoresASaveThatIsGone)
     EXPECT_TRUE(ReadFile(save) == kTurn141);
 }
 
+// A restore brings back exact bytes, whether they load as a save or not: every restore can be
+// undone, even of a save the game cut short.
+TEST_F(O3saveBackups, ACutSaveRestoredIsPutBackByTheNextRestore)
+{
+    const Bytes cut(kTurn142.begin(), kTurn142.begin() + 100);
+    WriteFile(save, cut);
+    ASSERT_EQ(run({"restore", save}).status, 0);
+    ASSERT_TRUE(ReadFile(save) == kTurn141);
+
+    const O3saveRun undo = run({"restore", save});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_TRUE(ReadFile(save) == cut);
+
+    const O3saveRun redo = run({"restore", save});
+    ASSERT_EQ(redo.status, 0) << redo.err;
+    EXPECT_TRUE(ReadFile(save) == kTurn141);
+}
+
+TEST_F(O3saveBackups, ASaveThatIsGoneGetsItsNewestBackupBackThoughItDoesNotLoad)
+{
+    const Bytes broken(10, 0);
+    WriteFile(backups().back(), broken);
+    std::filesystem::remove(save);
+
+    const O3saveRun restore = run({"restore", save});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(save) == broken);
+}
+
 // Twenty backups dated later than now, by their names and by the folder (the clock was set back
 // since, or they were copied from a machine whose clock ran ahead, keeping their times).
 TEST_F(O3saveBackups, BackupsDatedInTheFutureNeitherPushOutNorReplaceTheOneJustMade)
@@ -218,15 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                             [](const std::string& save, ScratchFolder&) {
                                 return std::filesystem::path(save).filename().string() + ".nosuch";
                             },
-                            "There is no backup of that name in "},
-                    Refused{"ABackupThatDoesNotLoad",
-                            [](const std::string& save, ScratchFolder& folder) {
-                                const std::string broken = folder.file(
-                                    "data/o3edit/backups/" + BackupPrefix(save) + ".2999-01-01T00-00-00.000Z");
-                                WriteFile(broken, Bytes(10, 0));
-                                return broken;
-                            },
-                            ""}),
+                            "There is no backup of that name in "}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 TEST_F(O3saveBackups, HistoryListsTheBackupsThenTheSaveWithWhatChangedAtEachStep)

@@ -154,7 +154,9 @@ TEST_P(DeviceName, IsRefusedAsOneAndNothingIsWritten)
         EditorState state;
         const std::string device = "This is the name of a device, not a file";
         EXPECT_EQ(ErrorOf([&] { LoadImage(state, path, Access::ReadOnly); }).substr(0, device.size()), device) << path;
-        EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path); }).substr(0, device.size()), device) << path;
+        EXPECT_EQ(ErrorOf([&] { StoreImage(StateWith(Bytes(12, 2)), path, disk::Status{}); }).substr(0, device.size()),
+                  device)
+            << path;
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{});
 #endif

@@ -309,9 +309,17 @@ TEST(Backups, AreRemovedAgainWhenTheSaveFails)
     EXPECT_EQ(ScratchFolder::entriesOf(save.backups()), std::vector<std::string>{});
 }
 
-// Saves a save of 1500 bytes in a folder that takes no new files, as an ordinary user; the game
-// may first have written a shorter file. Returns the error text, or "".
-std::string SaveInAClosedFolder(ScratchFolder& folder, const Bytes& onDisk, const std::function<bool()>& limit)
+// A folder that takes no new files from anyone but root.
+void CloseFolder(const std::string& saves)
+{
+    ::chmod(saves.c_str(), 0555);
+}
+
+// Saves a save of 1500 bytes as an ordinary user, where close has made its folder take no new
+// file in the save's place; the game may first have written a shorter file. Returns the error
+// text, or "".
+std::string SaveInAClosedFolder(ScratchFolder& folder, const Bytes& onDisk, const std::function<bool()>& limit,
+                                const std::function<void(const std::string& saves)>& close = CloseFolder)
 {
     fs::create_directories(folder.file("saves"));
     const std::string path = folder.file("saves/game.sav");
@@ -321,8 +329,8 @@ std::string SaveInAClosedFolder(ScratchFolder& folder, const Bytes& onDisk, cons
     LoadSaveGame(state, path);
     SetTurn(state, 141);
     WriteFile(path, onDisk);
-    ::chmod(folder.file("saves").c_str(), 0555);
     folder.giveTo(kOrdinaryUser, kOrdinaryGroup);
+    close(folder.file("saves"));
     return RunInChild([&] { return BecomeOrdinaryUser() && limit(); },
                       [&] {
                           return FileErrorText([&] {
@@ -340,6 +348,37 @@ TEST(SaveInPlace, WhereTheFolderTakesNoNewFileTheFileIsWrittenAfterABackup)
     PutLittleEndian(expected, 822, 141, 2);
     PutLittleEndian(expected, 826, 260, 2);
     EXPECT_EQ(ReadFile(folder.file("saves/game.sav")), expected);
+    EXPECT_EQ(ScratchFolder::entriesOf(folder.file("saves")), std::vector<std::string>{"game.sav"});
+    const auto backups = BackupsOf(folder.file("backups"), folder.file("saves/game.sav"));
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ReadFile(backups[0]), Header(0));
+}
+
+// A shared folder (mode 1777) of another user, whose save is writable by all: the ordinary user
+// may write the file but not rename a new one over it.
+TEST(SaveInPlace, InAStickyFolderOfAnotherUserTheFileIsWrittenAfterABackup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a second user: run as root, the test saves as nobody";
+    ScratchFolder folder;
+    const auto shareAsRoot = [](const std::string& saves) {
+        const std::string save = saves + "/game.sav";
+        ASSERT_EQ(::lchown(saves.c_str(), 0, 0), 0);
+        ASSERT_EQ(::lchown(save.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(saves.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(save.c_str(), 0666), 0);
+    };
+    EXPECT_EQ(SaveInAClosedFolder(
+                  folder, Header(0), [] { return true; }, shareAsRoot),
+              "");
+
+    Bytes expected = Header(0);
+    PutLittleEndian(expected, 822, 141, 2);
+    PutLittleEndian(expected, 826, 260, 2);
+    EXPECT_EQ(ReadFile(folder.file("saves/game.sav")), expected);
+    struct stat save {};
+    ASSERT_EQ(::stat(folder.file("saves/game.sav").c_str(), &save), 0);
+    EXPECT_EQ(save.st_uid, 0u);  // still the other user's file
     EXPECT_EQ(ScratchFolder::entriesOf(folder.file("saves")), std::vector<std::string>{"game.sav"});
     const auto backups = BackupsOf(folder.file("backups"), folder.file("saves/game.sav"));
     ASSERT_EQ(backups.size(), 1u);

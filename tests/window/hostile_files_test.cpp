@@ -171,7 +171,6 @@ private slots:
 
         // The game writes a save that cannot be loaded: the notice's detail names the file.
         auto* watcher = editor.find<SaveWatcher>(QStringLiteral("saveWatcher"));
-        watcher->setSettleTime(std::chrono::milliseconds(50));
         QSignalSpy settled(watcher, &SaveWatcher::settled);
         WriteFile(path.toStdString(), RandomBytes(500, 1));
         QVERIFY(settled.wait(20000));

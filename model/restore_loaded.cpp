@@ -19,7 +19,7 @@ SaveResult RestoreLoadedSave(EditorState& state, const std::string& backupPath, 
         // RestoreBackup tells what is wrong with it.
     }
     const std::string path = state.SavePath;  // not a reference into the state the Load replaces
-    const SaveResult result = RestoreBackup(backupPath, path, backupFolder);
+    SaveResult result = RestoreBackup(backupPath, path, backupFolder);
 
     std::optional<FileRead> whole;
     try {

@@ -8,6 +8,7 @@
 #include "protect.h"
 #include "restore.h"
 #include "save_game.h"
+#include "save_history.h"
 #include "save_listing.h"
 #include "shown_text.h"
 
@@ -111,16 +112,6 @@ std::string BackupPath(const std::string& file, const std::string& backup, const
 }
 
 }  // namespace
-
-// A backup's name ends in "<prefix>.2026-12-15T05-50-12.345Z" (and "-n" when that time was
-// taken): the time with the colons a file name avoids put back.
-std::string BackupTimeOf(const std::string& name, const std::string& prefix)
-{
-    std::string time = name.substr(std::min(name.size(), prefix.size() + 1), 24);
-    if (time.size() == 24)
-        time[13] = time[16] = ':';
-    return time;
-}
 
 void ListBackups(const std::string& file, bool json, std::ostream& out)
 {

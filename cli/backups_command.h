@@ -10,10 +10,6 @@
 // the folder when it cannot be read.
 void ListBackups(const std::string& file, bool json, std::ostream& out);
 
-// The time a backup was made, "2026-12-15T05:50:12.345Z", from its file name and the
-// BackupPrefix of its save.
-std::string BackupTimeOf(const std::string& name, const std::string& prefix);
-
 // Puts backup (the newest when empty; a path, or a name in the backup folder) back as the save
 // at file, after a backup of what file holds now. Throws FileError naming the backup when there
 // is none of that name or it is not one of file's, or naming whichever file cannot be read or

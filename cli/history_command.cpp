@@ -1,7 +1,6 @@
 #include "history_command.h"
 
 #include "advances.h"
-#include "backups_command.h"
 #include "calendar.h"
 #include "command_line.h"
 #include "disk.h"
@@ -9,8 +8,8 @@
 #include "file_error.h"
 #include "json_text.h"
 #include "protect.h"
-#include "save_diff.h"
 #include "save_game.h"
+#include "save_history.h"
 #include "save_listing.h"
 #include "shown_text.h"
 
@@ -21,56 +20,9 @@
 
 namespace {
 
-// What changed from one entry to the next, for player 1's advances.
-struct StepSummary {
-    bool same = false;
-    std::int32_t turnBefore = 0;
-    std::int32_t turnAfter = 0;
-    int gained = 0;
-    int lost = 0;
-    std::size_t cities = 0;
-    std::int64_t unknownBytes = 0;
-};
-
 struct Entry : ListedSave {
     std::optional<StepSummary> step;  // from the entry before, when both load
 };
-
-StepSummary Summarize(const EditorState& before, const EditorState& after)
-{
-    StepSummary step;
-    step.turnBefore = before.LoadedTurn;
-    step.turnAfter = after.LoadedTurn;
-    // Changes of one city in A arrive together, those only in B one each.
-    std::optional<std::size_t> lastCity;
-    const auto countCity = [&](const SaveDifference& difference) {
-        if (difference.kind == DifferenceKind::CityOnlyInB) {
-            ++step.cities;
-        } else if (lastCity != difference.city) {
-            ++step.cities;
-            lastCity = difference.city;
-        }
-    };
-    step.same = CompareSaves(before, after, 1u << kDefaultPlayer,
-                             {[&](const SaveDifference& difference) {
-                                  switch (difference.kind) {
-                                  case DifferenceKind::Advance:
-                                      ++(difference.after ? step.gained : step.lost);
-                                      break;
-                                  case DifferenceKind::CityField:
-                                  case DifferenceKind::CityMoved:
-                                  case DifferenceKind::CityRenamed:
-                                  case DifferenceKind::CityOnlyInA:
-                                  case DifferenceKind::CityOnlyInB:
-                                      countCity(difference);
-                                      break;
-                                  default:
-                                      break;
-                                  }
-                              },
-                              [&](const ByteRange& range) { step.unknownBytes += range.length; }});
-    return step;
-}
 
 // Every entry, oldest first; only the previous save stays loaded while the next is read.
 std::vector<Entry> Entries(const std::string& file, const std::string& folder)
@@ -100,7 +52,7 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
                                                  std::chrono::nanoseconds(current->DiskStamp.modifiedNs))),
                                          ':');
             if (previous)
-                entry.step = Summarize(*previous, *current);
+                entry.step = SummarizeStep(*previous, *current, kDefaultPlayer);
         } catch (const FileError& failure) {
             current.reset();
             entry.error = failure.what();
@@ -112,20 +64,6 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
     return entries;
 }
 
-std::string StepText(const StepSummary& step)
-{
-    if (step.same)
-        return "no change";
-    std::string text = step.turnBefore == step.turnAfter
-                           ? "turn " + std::to_string(step.turnAfter) + " still"
-                           : "turn " + std::to_string(step.turnBefore) + " -> " + std::to_string(step.turnAfter);
-    text += "; advances of player " + std::to_string(kDefaultPlayer) + ": " + std::to_string(step.gained) +
-            " gained, " + std::to_string(step.lost) + " lost; " + std::to_string(step.cities) +
-            (step.cities == 1 ? " city changed; " : " cities changed; ") + std::to_string(step.unknownBytes) +
-            " unknown bytes changed";
-    return text;
-}
-
 void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
     out << "History of " << ShownText(file) << " (backups in " << ShownText(folder) << "), oldest first:\n";
@@ -134,7 +72,7 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
         << "file\n";
     for (const Entry& entry : entries) {
         if (entry.step)
-            out << "    " << StepText(*entry.step) << '\n';
+            out << "    " << StepText(*entry.step, kDefaultPlayer) << '\n';
         WriteListedRow(entry, ShownText(entry.path), out);
         out << '\n';
     }

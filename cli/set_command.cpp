@@ -2,34 +2,19 @@
 
 #include "advances.h"
 #include "calendar.h"
+#include "change_rows.h"
 #include "command_line.h"
 #include "failure.h"
 #include "file_error.h"
-#include "pending_changes.h"
 #include "protect.h"
 #include "save_game.h"
 #include "shown_text.h"
 #include "text_width.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iomanip>
 
 namespace {
-
-struct Change {
-    std::string what;
-    std::int64_t offset;
-    std::string before;
-    std::string after;
-};
-
-std::string Hex(std::int32_t word)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-    return text;
-}
 
 void EditCities(EditorState& state, const std::vector<CityEdit>& edits)
 {
@@ -58,49 +43,18 @@ void EditAdvances(EditorState& state, const SetRequest& request)
         SetAdvanceKnown(state, number, false);
 }
 
-// Each field a Save would change, in the file's own terms: read back from the edited image, so
-// that what is printed is what the file will hold, wherever fields share bytes.
-std::vector<Change> DescribeChanges(const EditorState& state, int player)
-{
-    std::vector<Change> changes;
-    for (const FieldChange& field : PendingChanges(state)) {
-        switch (field.kind) {
-        case FieldKind::Turn:
-        case FieldKind::Year:
-            changes.push_back({field.kind == FieldKind::Turn ? "turn" : "year", field.offset,
-                               std::to_string(field.before), std::to_string(field.after)});
-            break;
-        case FieldKind::Advance: {
-            const auto index = static_cast<std::size_t>(field.number - 1);
-            changes.push_back({"advance " + std::to_string(field.number) + " \"" + std::string(kAdvanceNames[index]) +
-                                   "\", player " + std::to_string(player),
-                               field.offset, Hex(field.before), Hex(field.after)});
-            break;
-        }
-        case FieldKind::City: {
-            const auto k = static_cast<std::size_t>(field.number);
-            changes.push_back({"city " + std::to_string(k) + " \"" + ShownName(CityName(state, k)) + "\" " +
-                                   std::string(kCityFields[field.field].key),
-                               field.offset, std::to_string(field.before), std::to_string(field.after)});
-            break;
-        }
-        }
-    }
-    return changes;
-}
-
-void PrintChanges(const std::vector<Change>& changes, std::ostream& out)
+void PrintChanges(const std::vector<ChangeRow>& changes, std::ostream& out)
 {
     if (changes.empty()) {
         out << "no changes\n";
         return;
     }
     std::size_t width = 4;
-    for (const Change& change : changes)
+    for (const ChangeRow& change : changes)
         width = std::max(width, DisplayWidth(change.what));
     out << PadRight("what", width) << std::setw(10) << "offset" << std::setw(13) << "old" << std::setw(13) << "new"
         << '\n';
-    for (const Change& change : changes)
+    for (const ChangeRow& change : changes)
         out << PadRight(change.what, width) << std::setw(10) << change.offset << std::setw(13) << change.before
             << std::setw(13) << change.after << '\n';
 }
@@ -116,7 +70,7 @@ void Set(const SetRequest& request, std::ostream& out)
     EditCities(state, request.cities);
     EditDate(state, request);
     EditAdvances(state, request);
-    PrintChanges(DescribeChanges(state, request.player), out);
+    PrintChanges(ChangeRows(state, [&](std::size_t k) { return ShownName(CityName(state, k)); }), out);
     if (!out.flush())
         return;  // the changes could not be shown, so none are made; the caller reports the output
     if (request.dryRun) {

@@ -1,5 +1,7 @@
 // Renders the editor window, with a small demo save loaded, to PNG files: one picture of the
-// "Advances" page and one of the "Cities" page. Runs without a screen (QT_QPA_PLATFORM=offscreen).
+// "Advances" page, one of the "Cities" page, one of the list of backups (two Saves made before)
+// and one of the list of changes (after a few edits). Runs without a screen
+// (QT_QPA_PLATFORM=offscreen).
 //
 // usage: window_pictures OUTPUT_FOLDER
 #include "advances.h"
@@ -7,11 +9,16 @@
 #include "cities.h"
 #include "dialogs.h"
 #include "editor_state.h"
+#include "int_spin_box.h"
+#include "protect.h"
+#include "save_game.h"
 #include "save_image.h"
 #include "tfrm_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -31,14 +38,14 @@ struct DemoCity {
     CityValues values;  // in the order of kCityFields
 };
 
-// A save in turn 141 (260 A.D.) whose player knows the first 30 advances, with six cities,
+// A save in turn 139 (240 A.D.) whose player knows the first 30 advances, with six cities,
 // laid out by the model itself.
 ImageBytes DemoSave()
 {
     EditorState state;
     state.SaveBuf.assign(16384, 0);
-    WriteInt16(state, kTurnOffset, 141);
-    WriteInt16(state, kYearOffset, static_cast<std::int16_t>(TurnToYear(141)));
+    WriteInt16(state, kTurnOffset, 139);
+    WriteInt16(state, kYearOffset, static_cast<std::int16_t>(TurnToYear(139)));
     WriteInt32(state, kAdvanceCountOffset, 4);
     LocateAdvances(state);
     for (int number = 1; number <= kAdvanceCount; ++number)
@@ -78,15 +85,52 @@ private:
     QString path_;
 };
 
-// The demo lives in a scratch folder; the pictures show where a player keeps saves instead,
-// in the file-name label, which is the only place the window shows the path.
-void ShowPathOfAPlayer(QWidget& window)
+// Two Saves of the demo, each after a Load, as o3save set makes them: backups of turns 139 and 140.
+void SaveTwice(const std::string& path)
 {
-    const QString path = QStringLiteral("/home/player/Games/Orbantis 3/saves/rome.sav");
+    for (const std::int32_t turn : {140, 141}) {
+        EditorState state;
+        LoadSaveGame(state, path);
+        SetTurn(state, turn);
+        if (turn == 140)
+            SetAdvanceKnown(state, 31, true);
+        else
+            ApplyCityValues(state, 1, {380, 15, 12, 21, 10, 5, 2, 10, 3, 8, 6, 4});
+        StoreSaveGame(state, DefaultBackupFolder(), [](DiskChange) { return false; });
+    }
+}
+
+// What a player does before looking at the changes: a turn typed, an advance cleared, a city updated.
+void EditTheDemo(QWidget& window)
+{
+    auto* turn = window.findChild<IntSpinBox*>(QStringLiteral("seTurn"));
+    turn->setValue(142);
+    emit turn->edited();
+    window.findChild<QCheckBox*>(QStringLiteral("cb30"))->click();
+    window.findChild<IntSpinBox*>(QStringLiteral("seCulture"))->setValue(450);
+    window.findChild<QPushButton*>(QStringLiteral("btnSetCityInfo"))->click();
+}
+
+// The demo lives in a scratch folder; the pictures show where a player keeps saves instead.
+void ShowPathsOfAPlayer(QWidget& window, const QTemporaryDir& scratch)
+{
+    const QString save = QStringLiteral("/home/player/Games/Orbantis 3/saves/rome.sav");
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        QString text = label->text();
+        text.replace(scratch.filePath(QStringLiteral("rome.sav")), save);
+        text.replace(scratch.filePath(QStringLiteral("data")), QStringLiteral("/home/player/.local/share"));
+        label->setText(text);
+    }
     auto* fileName = window.findChild<QLabel*>(QStringLiteral("lblFileName"));
-    fileName->setText(path);
-    fileName->setToolTip(path);
+    fileName->setText(save);
+    fileName->setToolTip(save);
     fileName->adjustSize();
+}
+
+bool Picture(QWidget& shown, const QDir& output, const char* name)
+{
+    QApplication::processEvents();
+    return shown.grab().save(output.filePath(QString::fromLatin1(name)));
 }
 
 }  // namespace
@@ -95,6 +139,8 @@ int main(int argc, char* argv[])
 {
     QTemporaryDir scratch;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
+    qputenv("O3EDIT_SETTLE_MS", "0");  // the demo's Saves follow one another at once
     QApplication application(argc, argv);
     if (argc != 2 || !scratch.isValid()) {
         std::fprintf(stderr, "usage: window_pictures OUTPUT_FOLDER\n");
@@ -110,21 +156,34 @@ int main(int argc, char* argv[])
             static_cast<qint64>(save.size()))
         return 1;
     file.close();
+    SaveTwice(savePath.toStdString());
 
     EditorState state;
     DemoDialogs dialogs(savePath);
     TfrmMain window(state, dialogs);
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("btnLoad"))->click();
-    ShowPathOfAPlayer(window);
+    ShowPathsOfAPlayer(window, scratch);
     window.findChild<QAbstractItemView*>(QStringLiteral("lbCities"))->setFocus();
 
     auto* notebook = window.findChild<QTabWidget*>(QStringLiteral("TabbedNotebook1"));
     bool written = true;
     for (const auto& [page, name] : {std::pair{0, "window-advances.png"}, std::pair{1, "window-cities.png"}}) {
         notebook->setCurrentIndex(page);
-        QApplication::processEvents();
-        written = window.grab().save(output.filePath(QString::fromLatin1(name))) && written;
+        written = Picture(window, output, name) && written;
     }
+
+    window.findChild<QPushButton*>(QStringLiteral("btnBackups"))->click();
+    auto* backups = window.findChild<QDialog*>(QStringLiteral("frmBackups"));
+    ShowPathsOfAPlayer(window, scratch);
+    written = backups && Picture(*backups, output, "window-backups.png") && written;
+    if (backups)
+        backups->hide();
+
+    EditTheDemo(window);
+    window.findChild<QPushButton*>(QStringLiteral("btnChanges"))->click();
+    auto* changes = window.findChild<QDialog*>(QStringLiteral("frmChanges"));
+    ShowPathsOfAPlayer(window, scratch);
+    written = changes && Picture(*changes, output, "window-changes.png") && written;
     return written ? 0 : 1;
 }

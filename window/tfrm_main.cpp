@@ -2,6 +2,7 @@
 #include "tfrm_main.h"
 
 #include "calendar.h"
+#include "changes_window.h"
 #include "city_list_model.h"
 #include "city_list_view.h"
 #include "dialogs.h"
@@ -72,6 +73,8 @@ void TfrmMain::runHandler(const std::function<void()>& body)
         dialogs_.showMessage(this, QString::fromLocal8Bit(error.what()));
     }
     setWindowModified(HasUnsavedEdits(state_));
+    if (changesWindow_ && changesWindow_->isVisible())
+        changesWindow_->refresh();
 }
 
 void TfrmMain::btnLoadClick()
@@ -85,7 +88,6 @@ void TfrmMain::loadSavegame(const std::optional<std::string>& path)
             tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
         return;
     runHandler([this, &path] {
-        SelectPlayer(state_, kDefaultPlayer);
         const std::string settingsPath = SavedFolderPath();
         const SavedFolder savedFolder = ReadSavedFolder(settingsPath);
         if (savedFolder.folder)
@@ -198,6 +200,25 @@ void TfrmMain::advanceBoxClick(int number, bool checked)
     runHandler([&] { SetAdvanceKnown(state_, number, checked); });
 }
 
+void TfrmMain::sePlayerChange(int player)
+{
+    runHandler([this, player] {
+        SelectPlayer(state_, player);
+        showAdvances();
+    });
+    refreshBackups();
+}
+
+void TfrmMain::btnChangesClick()
+{
+    if (!changesWindow_)
+        changesWindow_ = new ChangesWindow(state_, this);
+    changesWindow_->refresh();
+    changesWindow_->show();
+    changesWindow_->raise();
+    changesWindow_->activateWindow();
+}
+
 void TfrmMain::btnSumTotalClick()
 {
     runHandler([this] {
@@ -216,14 +237,12 @@ void TfrmMain::showLoadedFile()
     lblFileName->setText(lblFileName->fontMetrics().elidedText(path, Qt::ElideMiddle, kFileNameWidth));
     lblFileName->setToolTip(PlainToolTip(path));
     lblFileName->adjustSize();
-    btnSave->setEnabled(true);
+    for (QPushButton* button : {btnSave, btnBackups, btnChanges})
+        button->setEnabled(true);
 
     seTurn->setValue(state_.LoadedTurn);
     edtDate->setText(QString::fromStdString(FormatDate(state_.LoadedYear)));
-
-    const AdvanceFlags known = KnownAdvances(state_);
-    for (std::size_t i = 0; i < known.size(); ++i)
-        advanceBoxes_[i]->setChecked(known[i]);
+    showAdvances();
 
     cityList_->reload();
     if (CityCount(state_) == 0) {
@@ -235,6 +254,13 @@ void TfrmMain::showLoadedFile()
         lbCities->setCurrentIndex(cityList_->index(state_.CityIdx));
     }
     showCity();
+}
+
+void TfrmMain::showAdvances()
+{
+    const AdvanceFlags known = KnownAdvances(state_);
+    for (std::size_t i = 0; i < known.size(); ++i)
+        advanceBoxes_[i]->setChecked(known[i]);
 }
 
 // A city whose fields cannot be read leaves the panel cleared, showing no other city's values,

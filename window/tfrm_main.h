@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+class BackupsWindow;
+class ChangesWindow;
 class CityListModel;
 class CityListView;
 class Dialogs;
@@ -25,8 +27,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSessionManager;  // NOLINT(cppcoreguidelines-virtual-class-destructor): Qt owns and deletes it
+class QSpinBox;
 class QTabWidget;
 class SaveWatcher;
+struct BackupVersion;
 struct EditorState;
 struct FileRead;
 
@@ -61,10 +65,16 @@ private:
     void btnSetCityInfoClick();
     void btnSumTotalClick();
     void advanceBoxClick(int number, bool checked);
+    // Beside the designed controls: the backups, the changes a Save would write, any player.
+    void btnBackupsClick();
+    void btnChangesClick();
+    void sePlayerChange(int player);
+    void restoreBackup(const BackupVersion& backup);
 
     void createTopControls();
     void createAdvancesPage(QWidget* page);
     void createCitiesPage(QWidget* page);
+    void createReachControls();
     void setKeyboardOrder();
     void connectHandlers();
     // The desktop's keys, drops, the session's end and the watch on the loaded file.
@@ -91,8 +101,11 @@ private:
     void placeDiskNotice();
     // Numbers typed into the city boxes and not updated into the image yet.
     bool cityBoxesEdited() const;
+    // Lists the backups anew where their window is open: the file, or what is known of it, changed.
+    void refreshBackups();
 
     void showLoadedFile();
+    void showAdvances();
     void showCity();
     void clearCityPanel();
     // The twelve values as the boxes show them, each box's text first made the value it reads as.
@@ -115,6 +128,11 @@ private:
     std::array<IntSpinBox*, kCityFieldCount> cityBoxes_{};  // at their CityField
     QPushButton* btnSumTotal = nullptr;
     QPushButton* btnSetCityInfo = nullptr;
+    QPushButton* btnBackups = nullptr;
+    QPushButton* btnChanges = nullptr;
+    QSpinBox* sePlayer = nullptr;             // whose bit of each advance word the check boxes show
+    BackupsWindow* backupsWindow_ = nullptr;  // made when first asked for
+    ChangesWindow* changesWindow_ = nullptr;
     QLabel* lblDiskNotice = nullptr;  // says that the file changed on disk and was not reloaded
     SaveWatcher* saveWatcher_ = nullptr;
     QString diskNotice_;  // how the settled file differs from what is shown, and why

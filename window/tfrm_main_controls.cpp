@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -145,12 +147,16 @@ TfrmMain::TfrmMain(EditorState& state, Dialogs& dialogs, QWidget* parent)
     createTopControls();
     createAdvancesPage(TabbedNotebook1->widget(0));
     createCitiesPage(TabbedNotebook1->widget(1));
+    createReachControls();
     TabbedNotebook1->setCurrentIndex(1);
     setKeyboardOrder();
     connectHandlers();
     setUpFileCare();
 
     btnSave->setEnabled(false);
+    btnBackups->setEnabled(false);
+    btnChanges->setEnabled(false);
+    SelectPlayer(state_, sePlayer->value());
     clearCityPanel();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -220,10 +226,40 @@ void TfrmMain::createCitiesPage(QWidget* page)
     btnSetCityInfo = AddButton(frame, "btnSetCityInfo", tr("&Update City Info"), {400, 24, 89, 25});
 }
 
+// Added beside the designed controls, in room they leave: Backups… and Changes… at the right end
+// of the notebook's row of tabs (the row of Save has none), the player beside the last frame of
+// advances.
+void TfrmMain::createReachControls()
+{
+    auto* corner = new QWidget;
+    corner->setObjectName(QStringLiteral("tabRowButtons"));
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 0, 2);
+    row->setSpacing(8);
+    btnBackups = AddButton(corner, "btnBackups", tr("&Backups…"), {0, 0, 73, 21});
+    btnChanges = AddButton(corner, "btnChanges", tr("&Changes…"), {0, 0, 73, 21});
+    for (QPushButton* button : {btnBackups, btnChanges}) {
+        button->setFixedSize(button->size());
+        row->addWidget(button);
+    }
+    TabbedNotebook1->setCornerWidget(corner, Qt::TopRightCorner);
+
+    QWidget* advances = TabbedNotebook1->widget(0);
+    QLabel* lblPlayer = AddLabel(advances, "lblPlayer", tr("&Player"), {649, 8, 45, 13});
+    sePlayer = Place(new QSpinBox(advances), "sePlayer", {649, 24, 45, 22});
+    Names(lblPlayer, sePlayer);
+    sePlayer->setRange(0, kLastPlayer);
+    sePlayer->setValue(kDefaultPlayer);
+    sePlayer->setToolTip(
+        tr("Whose advances the boxes show and change. Ticks made for each player are kept "
+           "when another is shown, and Save writes them all."));
+}
+
 void TfrmMain::setKeyboardOrder()
 {
-    std::vector<QWidget*> order{btnLoad, btnSave, TabbedNotebook1};
+    std::vector<QWidget*> order{btnLoad, btnSave, btnBackups, btnChanges, TabbedNotebook1};
     order.insert(order.end(), advanceBoxes_.begin(), advanceBoxes_.end());
+    order.push_back(sePlayer);
     order.push_back(lbCities);
     std::array<CityBox, kCityFieldCount> boxes = kCityBoxes;
     std::sort(boxes.begin(), boxes.end(), [](const CityBox& a, const CityBox& b) { return a.tab < b.tab; });
@@ -244,6 +280,9 @@ void TfrmMain::connectHandlers()
     connect(lbCities->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::lbCitiesClick);
     connect(btnSetCityInfo, &QPushButton::clicked, this, &TfrmMain::btnSetCityInfoClick);
     connect(btnSumTotal, &QPushButton::clicked, this, &TfrmMain::btnSumTotalClick);
+    connect(btnBackups, &QPushButton::clicked, this, &TfrmMain::btnBackupsClick);
+    connect(btnChanges, &QPushButton::clicked, this, &TfrmMain::btnChangesClick);
+    connect(sePlayer, &QSpinBox::valueChanged, this, &TfrmMain::sePlayerChange);
     // A tick the user makes goes into the image at once; a box set by a Load raises nothing.
     for (std::size_t i = 0; i < advanceBoxes_.size(); ++i) {
         const int number = static_cast<int>(i) + 1;

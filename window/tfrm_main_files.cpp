@@ -73,6 +73,7 @@ void TfrmMain::setUpFileCare()
         showDiskNotice(tr("No longer on disk"), tr("The file was removed or renamed after it was loaded. The window "
                                                    "shows it again once it is back; Save asks before it writes it "
                                                    "anew."));
+        refreshBackups();
     });
     connect(saveWatcher_, &SaveWatcher::failed, this, &TfrmMain::showReloadFailure);
     lblDiskNotice = new QLabel(this);
@@ -157,6 +158,7 @@ void TfrmMain::followLoadedFile()
 {
     saveWatcher_->watch(state_.SavePath, state_.DiskStamp);
     showDiskNotice({}, {});
+    refreshBackups();
 }
 
 // Runs when the file has settled on disk as a version the window does not show. The editor's
@@ -174,6 +176,7 @@ void TfrmMain::followDisk()
         showDiskNotice(tr("Changed on disk"), tr("The game or another program changed this file after it was "
                                                  "loaded. Your edits are kept; Save asks before it overwrites the "
                                                  "newer file."));
+        refreshBackups();
         return;
     }
     reloadSavegame(std::move(read));
@@ -212,6 +215,7 @@ void TfrmMain::showReloadFailure(const QString& reason)
                    tr("The file changed on disk and cannot be loaded again:\n%1\nThe save loaded before stays "
                       "loaded.")
                        .arg(reason));
+    refreshBackups();
 }
 
 bool TfrmMain::cityBoxesEdited() const

@@ -1,11 +1,14 @@
-// The window and "o3save info" show the same save the same way.
+// The window and o3save show the same save the same way, and list the same changes.
 #include "cities.h"
 #include "city_boxes.h"
 #include "editor_fixture.h"
+#include "int_spin_box.h"
 #include "run_o3save.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QTabWidget>
+#include <QTreeView>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +45,41 @@ private slots:
         for (const CityBox& box : kCityBoxes)
             QCOMPARE(editor.text(QString::fromLatin1(box.name)),
                      QString::number(report["cities"][0][std::string(kCityFields[box.field].key)].get<int>()));
+    }
+
+    // The same edits, made in the window and given to "o3save set --dry-run": the same rows.
+    void changesAndSetDryRunListTheSameRows()
+    {
+        Editor editor;
+        const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
+        editor.load(path);
+        auto* turn = editor.find<IntSpinBox>(QStringLiteral("seTurn"));
+        turn->selectAll();
+        QTest::keyClicks(turn, QStringLiteral("141"));
+        editor.find<QTabWidget>(QStringLiteral("TabbedNotebook1"))->setCurrentIndex(0);
+        auto* masonry = editor.find<QCheckBox>(QStringLiteral("cb2"));
+        QTest::mouseClick(masonry, Qt::LeftButton, {}, QPoint(8, masonry->height() / 2));
+        auto* culture = editor.find<IntSpinBox>(QStringLiteral("seCulture"));
+        culture->selectAll();
+        QTest::keyClicks(culture, QStringLiteral("5"));
+        editor.click(QStringLiteral("btnSetCityInfo"));
+        editor.click(QStringLiteral("btnChanges"));
+        const QAbstractItemModel* shown = editor.find<QTreeView>(QStringLiteral("tvChanges"))->model();
+
+        const O3saveRun set = RunO3save(
+            {"set", path.toStdString(), "--turn", "141", "--grant", "2", "--city", "0", "--culture", "5", "--dry-run"},
+            editor.path(QStringLiteral("data")).toStdString(), editor.scratch.path().toStdString());
+        QCOMPARE(set.status, 0);
+        QStringList lines = QString::fromStdString(set.out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeFirst().simplified(), QStringLiteral("what offset old new"));
+        QCOMPARE(lines.takeLast(), QStringLiteral("dry run: nothing written"));
+        QCOMPARE(shown->rowCount(), lines.size());
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << shown->index(row, column).data().toString();
+            QCOMPARE(lines[row].simplified(), cells.join(u' '));
+        }
     }
 };
 

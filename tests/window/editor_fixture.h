@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -38,6 +40,8 @@ public:
     bool askToConfirm(QWidget*, const QString& text, const QString&) override
     {
         questions.push_back(text);
+        if (whileAsking)
+            std::exchange(whileAsking, {})();
         if (confirmations.empty())
             return false;
         const bool answer = confirmations.front();
@@ -61,6 +65,7 @@ public:
     QStringList messages;
     std::deque<bool> confirmations;  // answers to questions; none left: the user cancels
     QStringList questions;
+    std::function<void()> whileAsking;        // what happens while the next question is open (the game saves)
     std::deque<UnsavedEdits> unsavedAnswers;  // none left: the user cancels
     QStringList unsavedQuestions;
 };

@@ -42,7 +42,7 @@ private slots:
             QVERIFY(!box->isChecked());
         QCOMPARE(editor.text(QStringLiteral("edtDate")), QStringLiteral("4000 B.C."));
         QCOMPARE(editor.find<QAbstractItemView>(QStringLiteral("lbCities"))->model()->rowCount(), 0);
-        for (const char* command : {"btnSave", "btnSetCityInfo", "btnSumTotal"})
+        for (const char* command : {"btnSave", "btnBackups", "btnChanges", "btnSetCityInfo", "btnSumTotal"})
             QVERIFY2(!editor.find<QPushButton>(QString::fromLatin1(command))->isEnabled(), command);
     }
 
@@ -108,6 +108,37 @@ private slots:
             QCOMPARE(frame->title(), caption);
         else if (!caption.isEmpty())
             QCOMPARE(editor.text(name), caption);
+    }
+
+    // The controls added beside the designed ones lie in room the design leaves, inside the window
+    // and on no designed control or tab; the player box is named by its label.
+    void theAddedControlsCoverNoDesignedOne()
+    {
+        Editor editor;
+        auto* notebook = editor.find<QTabWidget>(QStringLiteral("TabbedNotebook1"));
+        notebook->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        const auto inWindow = [&](const QWidget* control) {
+            return QRect(control->mapTo(&editor.window, QPoint(0, 0)), control->size());
+        };
+        QList<QRect> designed;
+        for (int tab = 0; tab < notebook->count(); ++tab)
+            designed << QRect(notebook->tabBar()->mapTo(&editor.window, notebook->tabBar()->tabRect(tab).topLeft()),
+                              notebook->tabBar()->tabRect(tab).size());
+        for (const char* name : {"btnLoad", "btnSave", "lblFileName", "btnResetDate", "edtDate", "lblURL", "gbAncient",
+                                 "gbMiddle", "gbIndustrial", "gbModern"})
+            designed << inWindow(editor.find(QString::fromLatin1(name)));
+        for (const char* name : {"btnBackups", "btnChanges", "lblPlayer", "sePlayer"}) {
+            const QRect added = inWindow(editor.find(QString::fromLatin1(name)));
+            QVERIFY2(editor.window.rect().contains(added) && notebook->isVisible(), name);
+            for (const QRect& other : designed)
+                QVERIFY2(!added.intersects(other), name);
+        }
+        const QWidget* page = notebook->widget(0);
+        QVERIFY(page->rect().contains(editor.find(QStringLiteral("sePlayer"))->geometry()));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(editor.find(QStringLiteral("sePlayer")))->text(QAccessible::Name),
+            QStringLiteral("Player"));
     }
 
     void advanceBoxesFollowTheAdvanceTable()
@@ -208,10 +239,10 @@ private slots:
         editor.window.activateWindow();
         editor.find(QStringLiteral("btnLoad"))->setFocus();
         const QStringList expected{
-            "btnSave",        "TabbedNotebook1", "lbCities",    "seCulture",      "seFoodUse",      "seFoodStore",
-            "seProductWaste", "seProductEff",    "seCorrupt",   "seCommHappy",    "seCommResearch", "seCommIncome",
-            "seFoodTotal",    "seProductTotal",  "seCommTotal", "btnSetCityInfo", "btnSumTotal",    "seTurn",
-            "edtDate",        "btnResetDate",    "btnLoad"};
+            "btnSave",        "btnBackups",   "btnChanges",     "TabbedNotebook1", "lbCities",    "seCulture",
+            "seFoodUse",      "seFoodStore",  "seProductWaste", "seProductEff",    "seCorrupt",   "seCommHappy",
+            "seCommResearch", "seCommIncome", "seFoodTotal",    "seProductTotal",  "seCommTotal", "btnSetCityInfo",
+            "btnSumTotal",    "seTurn",       "edtDate",        "btnResetDate",    "btnLoad"};
         QStringList visited;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

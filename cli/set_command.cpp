@@ -64,7 +64,14 @@ void Set(const SetRequest& request, std::ostream& out)
     EditorState state;
     state.Settle = request.settle;
     SelectPlayer(state, request.player);
-    const bool writesTheFile = !request.dryRun && (request.output.empty() || SameFile(request.output, request.file));
+    // The same file by its identity on disk, whatever the spelling or hard link: writing it would
+    // change the save that --output promises to leave alone.
+    if (!request.output.empty() && SameFile(request.output, request.file))
+        throw FileError("This is " + request.file +
+                            " itself; --output writes a copy and leaves the save alone: leave --output out to "
+                            "change the save",
+                        request.output);
+    const bool writesTheFile = !request.dryRun && request.output.empty();
     LoadSaveGame(state, request.file, writesTheFile ? Access::ReadWrite : Access::ReadOnly);
 
     EditCities(state, request.cities);

@@ -379,6 +379,22 @@ TEST_F(O3save, OutputWritesThroughNoLinkAndOverNoOtherFileUnlessTold)
     EXPECT_EQ(GetLittleEndian(ReadFile(folder.file("precious.txt")), 822, 2), 7u);
 }
 
+// A hard link or another spelling of FILE is FILE: --output, which leaves FILE alone, refuses it
+// instead of writing FILE and saying so.
+TEST_F(O3save, OutputThatIsTheSaveUnderAnotherNameIsRefused)
+{
+    const std::string hardLink = folder.file("copy.sav");
+    std::filesystem::create_hard_link(save, hardLink);
+    for (const std::string& output : {hardLink, save, folder.file("./game.sav")}) {
+        const O3saveRun set = run({"set", save, "--turn", "9", "--output", output, "--no-backup"});
+
+        EXPECT_EQ(set.status, 1) << output;
+        EXPECT_NE(set.err.find("o3save: " + output + ": "), std::string::npos) << set.err;
+        EXPECT_NE(set.err.find("itself"), std::string::npos) << set.err;
+        EXPECT_TRUE(ReadFile(save) == Save()) << output;
+    }
+}
+
 TEST_F(O3save, DryRunListsTheChangesAndWritesNothing)
 {
     const O3saveRun set = run({"set", save, "--turn", "141", "--city", "0", "--culture", "5", "--dry-run"});

@@ -95,9 +95,16 @@ void Set(const SetRequest& request, std::ostream& out)
     }
     // A file o3save did not read is written over on request; the file it read only if unchanged.
     const bool anotherFile = state.SavePath != request.file;
-    const SaveResult result = StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) {
-        return anotherFile;
-    });
+    const SaveResult result = [&] {
+        try {
+            return StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) {
+                return anotherFile;
+            });
+        } catch (const BackupFailed& failure) {
+            // A full or unusable backup folder need not block every save: say how to go on.
+            throw FileError(std::string(failure.what()) + "; --no-backup saves without a backup", failure.path());
+        }
+    }();
     switch (result.outcome) {
     case SaveOutcome::Declined:
         throw FileError("The file changed on disk after o3save read it; nothing was written", request.file);

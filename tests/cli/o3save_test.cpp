@@ -406,6 +406,22 @@ TEST_F(O3save, DryRunListsTheChangesAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(backups()));
 }
 
+// A backup folder that cannot take the backup (here a file stands in its place) blocks the save,
+// and the message says how to save without one.
+TEST_F(O3save, ABackupThatCannotBeMadeStopsTheSaveAndNamesNoBackup)
+{
+    std::filesystem::create_directories(folder.file("data"));
+    WriteFile(folder.file("data/o3edit"), Bytes(3, 0));
+
+    const O3saveRun set = run({"set", save, "--turn", "9"});
+
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("No backup could be made"), std::string::npos) << set.err;
+    EXPECT_NE(set.err.find("--no-backup"), std::string::npos) << set.err;
+    EXPECT_TRUE(ReadFile(save) == Save());
+    EXPECT_EQ(run({"set", save, "--turn", "9", "--no-backup"}).status, 0);
+}
+
 TEST_F(O3save, OutputWritesAnotherFileAndLeavesTheSaveAlone)
 {
     const std::string output = folder.file("edited.sav");

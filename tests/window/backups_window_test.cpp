@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 #include "protect.h"
+#include "window_test_runner.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -233,5 +234,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BackupsWindowTest)
+O3_WINDOW_TEST(backups_window_test, BackupsWindowTest)
 #include "backups_window_test.moc"

@@ -3,6 +3,7 @@
 // player's bit of each advance word; ticks for every player are kept, listed and saved.
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -198,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChangesWindowTest)
+O3_WINDOW_TEST(changes_window_test, ChangesWindowTest)
 #include "changes_window_test.moc"

@@ -1,4 +1,5 @@
 #include "city_list_view.h"
+#include "window_test_runner.h"
 
 #include <QAbstractListModel>
 #include <QScrollBar>
@@ -115,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CityListViewTest)
+O3_WINDOW_TEST(city_list_view_test, CityListViewTest)
 #include "city_list_view_test.moc"

@@ -2,6 +2,7 @@
 #include "city_boxes.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -192,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CityPanelTest)
+O3_WINDOW_TEST(city_panel_test, CityPanelTest)
 #include "city_panel_test.moc"

@@ -4,6 +4,7 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 #include "run_o3save.h"
+#include "window_test_runner.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -83,5 +84,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CliAgreementTest)
+O3_WINDOW_TEST(cli_agreement_test, CliAgreementTest)
 #include "cli_agreement_test.moc"

@@ -1,6 +1,7 @@
 // o3edit's command line: what each one asks, read from the bytes the system gives, and the real
 // program's answers to those that open no window.
 #include "command_line.h"
+#include "window_test_runner.h"
 
 #include <QFile>
 #include <QProcess>
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CommandLineTest)
+O3_WINDOW_TEST(command_line_test, CommandLineTest)
 #include "command_line_test.moc"

@@ -1,5 +1,6 @@
 // The real message boxes, driven as a user would: each is answered from inside its own loop.
 #include "dialogs.h"
+#include "window_test_runner.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DialogsTest)
+O3_WINDOW_TEST(dialogs_test, DialogsTest)
 #include "dialogs_test.moc"

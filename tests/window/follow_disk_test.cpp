@@ -7,6 +7,7 @@
 #include "int_spin_box.h"
 #include "protect.h"
 #include "save_watcher.h"
+#include "window_test_runner.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -273,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FollowDiskTest)
+O3_WINDOW_TEST(follow_disk_test, FollowDiskTest)
 #include "follow_disk_test.moc"

@@ -3,6 +3,7 @@
 // usable, and no later Save writes anywhere but into the file that was loaded.
 #include "editor_fixture.h"
 #include "save_watcher.h"
+#include "window_test_runner.h"
 
 #include <QAbstractItemView>
 #include <QImage>
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostileFilesTest)
+O3_WINDOW_TEST(hostile_files_test, HostileFilesTest)
 #include "hostile_files_test.moc"

@@ -1,4 +1,5 @@
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -295,5 +296,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(IntSpinBoxTest)
+O3_WINDOW_TEST(int_spin_box_test, IntSpinBoxTest)
 #include "int_spin_box_test.moc"

@@ -2,6 +2,7 @@
 #include "city_boxes.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -324,5 +325,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LoadSaveTest)
+O3_WINDOW_TEST(load_save_test, LoadSaveTest)
 #include "load_save_test.moc"

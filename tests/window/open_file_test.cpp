@@ -2,6 +2,7 @@
 #include "editor_fixture.h"
 #include "file_text.h"
 #include "start_up.h"
+#include "window_test_runner.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -239,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OpenFileTest)
+O3_WINDOW_TEST(open_file_test, OpenFileTest)
 #include "open_file_test.moc"

@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "int_spin_box.h"
 #include "protect.h"
+#include "window_test_runner.h"
 
 #include <QFileInfo>
 
@@ -243,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SaveProtectionTest)
+O3_WINDOW_TEST(save_protection_test, SaveProtectionTest)
 #include "save_protection_test.moc"

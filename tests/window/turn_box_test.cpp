@@ -1,6 +1,7 @@
 #include "calendar.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QApplication>
 #include <QWheelEvent>
@@ -288,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TurnBoxTest)
+O3_WINDOW_TEST(turn_box_test, TurnBoxTest)
 #include "turn_box_test.moc"

@@ -2,6 +2,7 @@
 // are unsaved asks Save, Discard or Cancel; the caption marks unsaved edits.
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QCheckBox>
 #include <QTabWidget>
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UnsavedEditsTest)
+O3_WINDOW_TEST(unsaved_edits_test, UnsavedEditsTest)
 #include "unsaved_edits_test.moc"

@@ -2,6 +2,7 @@
 #include "cities.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
+#include "window_test_runner.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -344,5 +345,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowControlsTest)
+O3_WINDOW_TEST(window_controls_test, WindowControlsTest)
 #include "window_controls_test.moc"

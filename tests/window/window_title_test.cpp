@@ -2,6 +2,7 @@
 // Run under Xvfb with the xcb platform: the offscreen platform keeps no title to read.
 #include "editor_fixture.h"
 #include "start_up.h"
+#include "window_test_runner.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -53,5 +54,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowTitleTest)
+O3_WINDOW_TEST(window_title_test, WindowTitleTest)
 #include "window_title_test.moc"

@@ -19,13 +19,6 @@
 
 namespace {
 
-Bytes SaveInTurn(std::uint16_t turn)
-{
-    Bytes save = TestSave();
-    PutLittleEndian(save, kTurnAt, turn, 2);
-    return save;
-}
-
 // game.sav saved twice from the window, a Load before each: backups of turn 140 and of turn 141,
 // the file in turn 142.
 struct SavedTwice {

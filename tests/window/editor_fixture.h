@@ -80,6 +80,14 @@ inline Bytes TestSave()
     return save;
 }
 
+// The test save in another turn, as the game would write it later.
+inline Bytes SaveInTurn(std::uint16_t turn)
+{
+    Bytes save = TestSave();
+    PutLittleEndian(save, kTurnAt, turn, 2);
+    return save;
+}
+
 // "" when the bytes are equal, else where they first differ: readable where a dump is not.
 inline QString Difference(const Bytes& actual, const Bytes& expected)
 {

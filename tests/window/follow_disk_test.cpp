@@ -68,13 +68,6 @@ struct Following {
     }
 };
 
-Bytes SaveInTurn(std::uint16_t turn)
-{
-    Bytes save = TestSave();
-    PutLittleEndian(save, kTurnAt, turn, 2);
-    return save;
-}
-
 }  // namespace
 
 class FollowDiskTest : public QObject {

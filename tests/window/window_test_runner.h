@@ -4,9 +4,9 @@
 #include <QtTest>
 
 // Defines run_NAME, the entry window_tests takes for the QtTest class TestClass.
-#define O3_WINDOW_TEST(name, TestClass)                                                                          \
-    int run_##name(int argc, char** argv)                                                                        \
-    {                                                                                                            \
-        TestClass test;                                                                                          \
-        return QTest::qExec(&test, argc, argv);                                                                  \
+#define O3_WINDOW_TEST(name, TestClass)         \
+    int run_##name(int argc, char** argv)       \
+    {                                           \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }

@@ -82,15 +82,6 @@ void CreatePrivateFolder(const std::string& folder)
     }
 }
 
-bool IsFolder(const std::string& path)
-{
-    try {
-        return disk::StatusOf(path).kind == disk::Kind::Folder;
-    } catch (const FileError&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 std::string DefaultBackupFolder()
@@ -133,15 +124,11 @@ void RenewDiskStamp(EditorState& state, const std::optional<disk::Status>& writt
     }
 }
 
-DiskFile ReadDiskFile(const EditorState& state, const std::string& path)
+DiskFile ReadDiskFile(const EditorState& state, const disk::Place& place)
 {
-    if (disk::StatusOf(path).kind == disk::Kind::Missing) {
-        const fs::path folder = disk::PathOf(path).parent_path();
-        if (!folder.empty() && !IsFolder(disk::TextOf(folder)))
-            throw FileError("The folder this save was in is no longer there", disk::TextOf(folder));
+    if (disk::StatusOf(place).kind == disk::Kind::Missing)
         return {};
-    }
-    FileRead file = StableReadSave(state, path, Access::ReadWrite, state.DiskStamp);
+    FileRead file = StableReadSave(state, place, Access::ReadWrite, state.DiskStamp);
     return {true, std::move(file.bytes), file.status, file.hash};
 }
 

@@ -49,7 +49,7 @@ TEST_P(CheckDiskAfter, TellsWhetherSomeoneElseWroteTheFile)
 {
     LoadedSave save;
     GetParam().change(save.path);
-    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), GetParam().expected);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, disk::Place(save.path)), save.state.DiskStamp), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +91,7 @@ TEST(Protect, OurOwnSaveIsNoChange)
     LoadedSave save;
     SetTurn(save.state, 141);
     StoreSaveGame(save.state, "", {});
-    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), DiskChange::None);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, disk::Place(save.path)), save.state.DiskStamp), DiskChange::None);
 }
 
 TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)

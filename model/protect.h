@@ -70,7 +70,8 @@ std::string BackupPrefix(const std::string& savePath);
 // with the save's permission bits mode, synced, and never over an existing file (a taken name
 // gets "-2", "-3", ...). Creates the folder private to the user. Removes all but the newest
 // kBackupsKept backups of that save (BackupsOf's order), never the one it made. Returns the
-// backup's path. Throws FileError naming the folder when the backup cannot be written.
+// backup's path. Throws FileError naming the folder when the backup cannot be written, having
+// removed the folders it made on the way.
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
                    const std::string& folder, std::chrono::system_clock::time_point now);
 

@@ -182,6 +182,22 @@ TEST(Backups, AFolderThatCannotBeWrittenStopsTheSaveAndIsNamed)
     EXPECT_EQ(ReadFile(save.path), save.content);
 }
 
+// A backup folder deeper than the system's longest path: the folders the failed backup made on
+// the way down go again, and only those.
+TEST(Backups, AFolderPathTooLongLeavesNoFolderItMadeBehind)
+{
+    LoadedSave save;
+    fs::create_directory(save.folder.file("there"));
+    std::string backups = save.folder.file("there");
+    for (int depth = 0; depth < 40; ++depth)
+        backups += "/" + std::string(200, 'd');
+
+    EXPECT_THROW(BackUp(save.content, 0600, save.path, backups, std::chrono::system_clock::now()), BackupFailed);
+
+    EXPECT_EQ(ScratchFolder::entriesOf(save.folder.file("there")), std::vector<std::string>{});
+    EXPECT_EQ(save.folder.entries(), (std::vector<std::string>{"game.sav", "there"}));
+}
+
 TEST(Backups, AreMadeAtTheFirstSaveAndWhenSomeoneElseWroteTheFile)
 {
     LoadedSave save;

@@ -141,6 +141,9 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 // Removes the file at path, if it can.
 void RemoveFile(const std::string& path);
 
+// Removes the folder at path if it is empty, and if it can.
+void RemoveEmptyFolder(const std::string& path);
+
 // What the symbolic link at path points to, as the link says it; nothing where path is no link.
 std::optional<std::string> LinkTargetAt(const std::string& path);
 

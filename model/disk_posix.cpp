@@ -688,6 +688,11 @@ void RemoveFile(const std::string& path)
     fs::remove(path, ignored);
 }
 
+void RemoveEmptyFolder(const std::string& path)
+{
+    ::rmdir(path.c_str());
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat first {};

@@ -522,6 +522,11 @@ void RemoveFile(const std::string& path)
     DeleteFileW(WideText(path).c_str());
 }
 
+void RemoveEmptyFolder(const std::string& path)
+{
+    RemoveDirectoryW(WideText(path).c_str());
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {

@@ -195,7 +195,7 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
         return backup;
     } catch (const FileError& error) {
         for (auto folderMade = made.rbegin(); folderMade != made.rend(); ++folderMade)
-            disk::RemoveFile(*folderMade);  // empty: the backup was not written
+            disk::RemoveEmptyFolder(*folderMade);
         throw BackupFailed(error.what(), error.path().empty() ? folder : error.path());
     }
 }

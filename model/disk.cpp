@@ -20,6 +20,14 @@ bool SameStatus(const Status& a, const Status& b)
            a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
 }
 
+std::optional<Status> IfStillWritten(const Status& now, const Status& written)
+{
+    if (now.device != written.device || now.fileId != written.fileId || now.size != written.size ||
+        now.modifiedNs != written.modifiedNs)
+        return std::nullopt;
+    return now;
+}
+
 void RefuseChangedSince(const Status& now, const Status& expected, const std::string& path)
 {
     if (!SameStatus(now, expected))

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,35 @@ struct Status {
 // The status of path, following links: Missing where nothing is there; any other failure throws.
 Status StatusOf(const std::string& path);
 
+// Where a save lives, found once: the symbolic links of its path followed to the file they name,
+// and that file's folder held open. Every step taken through a Place reaches that very folder,
+// whatever is renamed above it meanwhile, and that file's name in it, never following a link
+// that appears there later (a read through one throws FileError; the last look before a
+// replacement finds another file).
+class Place {
+public:
+    // Throws FileError naming path where it is a link to nothing, or it or its folder cannot be
+    // reached.
+    explicit Place(const std::string& path);
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    const std::string& path() const { return path_; }  // as the user named it, for messages
+    const std::string& file() const { return file_; }  // the file it names, its links followed
+
+    struct Held;  // the folder as the platform holds it, and the file's name in it
+    const Held& held() const { return *held_; }
+
+private:
+    std::string path_;
+    std::string file_;
+    std::unique_ptr<Held> held_;
+};
+
+// The status of the file at place, never through a link: a link there is Other.
+Status StatusOf(const Place& place);
+
 // Whether a and b are one version of one file: the same kind, file, size and times. Where the
 // times are whole seconds, two writes within one second look alike: see SameVersion.
 bool SameStatus(const Status& a, const Status& b);
@@ -55,6 +85,9 @@ struct Contents {
 // refuse it.
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize);
 
+// The same for the file at place, read through no link: a link there throws FileError.
+Contents ReadWhole(const Place& place, bool forWriting, const std::function<void(std::int64_t)>& checkSize);
+
 // The regular file at path, read whole when it is no longer than limit bytes, never through a
 // symbolic link; nothing where nothing is at path. Throws FileError for a link, a folder, a pipe
 // or a device (none of them read from), a longer file, or a file that cannot be read.
@@ -64,24 +97,30 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
 // FileError where anything is at path already, a symbolic link included, or on any failure.
 void WritePrivateFile(const std::string& path, std::string_view bytes);
 
-// Replaces the file at path (the file a link points to) with bytes: written beside it, synced,
-// given the original's permissions and owner, then put in its place in one step. Where there is
-// no file at path, the new one gets the permission bits newMode less the umask (those of the file
-// the bytes came from, as cp gives them). On any error the original is unchanged and nothing is
-// left behind. A folder that takes no new file throws FolderRefusesNewFiles.
+// Replaces the file at place with bytes: written beside it, synced, given the original's owner,
+// group, permission bits, access list and extended attributes, then put in its place in one step.
+// Where there is no file at place, the new one gets the permission bits newMode less the umask
+// (those of the file the bytes came from, as cp gives them). On any error the original is
+// unchanged and nothing is left behind. Where a new file cannot take the original's place as it
+// is (its folder takes no new file; the process may not give it the original's owner and group,
+// access list or attributes), NotReplaceable is thrown, having written nothing.
 //
 // expected is the file as the caller last read it (Missing: there was none). Right before the
 // new file takes its place, the file there is looked at once more; where it is no longer that
-// version, nothing is written and FileChangedMeanwhile is thrown. Returns the status of the new
-// file right after, or nothing where another program changed it already.
-std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected,
+// version of that file, nothing is written and FileChangedMeanwhile is thrown. Returns the status
+// of the new file right after, or nothing where another program changed it already.
+std::optional<Status> ReplaceWhole(const Place& place, std::span<const std::uint8_t> bytes, const Status& expected,
                                    std::uint32_t newMode);
 
-// Writes bytes over the existing file at path in place, every write checked, the length made
+// now, the status of the file just written as written, or nothing where another program has
+// written or replaced it since.
+std::optional<Status> IfStillWritten(const Status& now, const Status& written);
+
+// Writes bytes over the existing file at place in place, every write checked, the length made
 // theirs, synced, and returns the file's status afterwards. The opened file is first compared
 // with expected, as ReplaceWhole does. A failure once the writing began has damageNote added to
 // its text.
-Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+Status WriteInPlace(const Place& place, std::span<const std::uint8_t> bytes, const std::string& damageNote,
                     const Status& expected);
 
 // Writes bytes, synced and with permission bits mode, as a new file named nameFor(1), or nameFor(2)
@@ -101,6 +140,9 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Removes the file at path, if it can.
 void RemoveFile(const std::string& path);
+
+// Removes the folder at path if it is empty, and if it can.
+void RemoveEmptyFolder(const std::string& path);
 
 // What the symbolic link at path points to, as the link says it; nothing where path is no link.
 std::optional<std::string> LinkTargetAt(const std::string& path);

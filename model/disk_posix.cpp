@@ -3,6 +3,7 @@
 
 #include "file_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -11,11 +12,13 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace disk {
@@ -65,15 +68,52 @@ Status StatusFrom(const struct stat& info)
             static_cast<std::uint32_t>(info.st_mode & 07777)};
 }
 
-// The status of what path names now, Missing where nothing is.
-Status StatusOrMissing(const std::string& path)
+// Where a file is reached: a folder (AT_FDCWD for the working folder) and a name in it, and
+// whether a symbolic link there is followed. path names it in errors.
+struct Where {
+    int folder;
+    const char* name;
+    bool followLinks;
+    const std::string& path;
+
+    int statFlags() const { return followLinks ? 0 : AT_SYMLINK_NOFOLLOW; }
+    int openFlags() const { return followLinks ? 0 : O_NOFOLLOW; }
+};
+
+Where WhereOf(const std::string& path)
+{
+    return {AT_FDCWD, path.c_str(), true, path};
+}
+
+// The status of what is there now, Missing where nothing is.
+Status StatusOrMissing(const Where& where)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
+    if (::fstatat(where.folder, where.name, &info, where.statFlags()) == 0)
         return StatusFrom(info);
     if (errno != ENOENT)
-        ThrowFileError(errno, path);
+        ThrowFileError(errno, where.path);
     return {};
+}
+
+[[noreturn]] void ThrowLinkAppeared(const std::string& path)
+{
+    throw FileError(
+        "A symbolic link has taken this save's place since it was found; it is not followed, and "
+        "nothing was written",
+        path);
+}
+
+// Opens the file there with flags; a link where none is followed is refused by name.
+UniqueFd OpenAt(const Where& where, int flags)
+{
+    UniqueFd file(::openat(where.folder, where.name, flags | where.openFlags() | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
+        if (errno == ELOOP && !where.followLinks)
+            ThrowLinkAppeared(where.path);
+        ThrowFileError(errno, where.path);
+    }
+    return file;
 }
 
 // Writes size bytes from data to fd, however many calls that takes. Returns 0 or the error code.
@@ -116,32 +156,6 @@ bool ReadAll(int fd, ImageBytes& image, const std::string& path)
     return true;
 }
 
-// The file that a save through path replaces: a symbolic link is followed so that the link
-// stays and the file it points to is replaced. A missing file is written anew at path.
-std::string ReplacementTarget(const std::string& path)
-{
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        std::string target(real);
-        std::free(real);
-        return target;
-    }
-    if (errno != ENOENT)
-        ThrowFileError(errno, path);
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0)  // a link that points nowhere
-        ThrowFileError(ENOENT, path);
-    return path;
-}
-
-// The file must be writable as it stands, although it is replaced rather than written:
-// a read-only save stays refused.
-void RefuseUnwritable(const std::string& target, const std::string& path)
-{
-    UniqueFd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (probe.get() < 0)
-        ThrowFileError(errno, path);
-}
-
 // Unnamed files can be linked into a folder through /proc without privileges.
 bool CanLinkUnnamedFiles()
 {
@@ -151,21 +165,21 @@ bool CanLinkUnnamedFiles()
 [[noreturn]] void ThrowCreateError(int error, const std::string& path)
 {
     if (error == EACCES || error == EPERM || error == EROFS)
-        throw FolderRefusesNewFiles(ErrorText(error), path);
+        throw NotReplaceable("The folder of this save takes no new files", ErrorText(error), path);
     ThrowFileError(error, path);
 }
 
-// The new content of a file, written beside it and then renamed over it, so that the file is at
-// every moment either wholly old or wholly new.
+// The new content of a file, written beside it in its folder and then renamed over it, so that
+// the file is at every moment either wholly old or wholly new.
 //
 // Where the system allows, the file has no name while it is written (O_TMPFILE): a save killed
 // part way leaves nothing behind. It gets a hidden name only just before the rename. Until
 // replace() succeeds, the destructor removes whatever was created.
 class ReplacementFile {
 public:
-    // A new file in target's folder with mode (less the umask). Errors name path; a folder that
-    // refuses new files throws FolderRefusesNewFiles.
-    ReplacementFile(const std::string& target, mode_t mode, const std::string& path);
+    // A new file in folder (held open by the caller) for the file named name there, with mode
+    // (less the umask). Errors name path; a folder that refuses new files throws NotReplaceable.
+    ReplacementFile(int folder, std::string name, mode_t mode, const std::string& path);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -173,42 +187,39 @@ public:
     int fd() const { return file_.get(); }
 
     // Names the file if need be, closes it, runs check (which throws to stop) right before it
-    // renames the file over target, and syncs the folder.
+    // renames the file over name, and syncs the folder.
     void replace(const std::function<void()>& check);
 
-    // Gives the file the name target instead, never replacing a file of that name: false, with
-    // nothing changed, when one exists. Closes the file and syncs the folder on success.
-    bool publishAs(const std::string& target);
+    // Gives the file the name other in the folder instead, never replacing a file of that name:
+    // false, with nothing changed, when one exists. Closes the file and syncs the folder on success.
+    bool publishAs(const std::string& other);
 
 private:
     void closeAndSyncFolder();
 
-    // Gives the file a fresh hidden name beside the target through create, which returns false
-    // with errno set when it cannot. Returns 0 or the error.
+    // Gives the file a fresh hidden name beside name through create, which returns false with
+    // errno set when it cannot. Returns 0 or the error.
     int nameFreshly(const std::function<bool(const std::string&)>& create);
 
-    std::string target_;
-    std::string folder_;  // with its trailing "/", or empty for the working folder
-    std::string path_;    // the user's name of the file, for errors
+    int folder_;
+    std::string name_;
+    std::string path_;  // the user's name of the file, for errors
     UniqueFd file_;
     std::string temporaryName_;  // empty while the file has none
 };
 
-ReplacementFile::ReplacementFile(const std::string& target, mode_t mode, const std::string& path)
-    : target_(target), path_(path)
+ReplacementFile::ReplacementFile(int folder, std::string name, mode_t mode, const std::string& path)
+    : folder_(folder), name_(std::move(name)), path_(path)
 {
-    const auto slash = target.rfind('/');
-    folder_ = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-
     if (CanLinkUnnamedFiles()) {
-        file_ = UniqueFd(::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        file_ = UniqueFd(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (file_.get() >= 0)
             return;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)  // else: the file system has none
             ThrowCreateError(errno, path_);
     }
-    const int error = nameFreshly([&](const std::string& name) {
-        file_ = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    const int error = nameFreshly([&](const std::string& hidden) {
+        file_ = UniqueFd(::openat(folder_, hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         return file_.get() >= 0;
     });
     if (error != 0)
@@ -218,12 +229,12 @@ ReplacementFile::ReplacementFile(const std::string& target, mode_t mode, const s
 ReplacementFile::~ReplacementFile()
 {
     if (!temporaryName_.empty())
-        ::unlink(temporaryName_.c_str());
+        ::unlinkat(folder_, temporaryName_.c_str(), 0);
 }
 
 int ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& create)
 {
-    const std::string hidden = folder_ + "." + target_.substr(folder_.size(), 200) + ".o3edit-";
+    const std::string hidden = "." + name_.substr(0, 200) + ".o3edit-";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = hidden + std::to_string(random());
@@ -242,7 +253,7 @@ void ReplacementFile::replace(const std::function<void()>& check)
     if (temporaryName_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
         const int error = nameFreshly([&](const std::string& name) {
-            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         });
         if (error != 0)
             ThrowFileError(error, path_);
@@ -251,29 +262,30 @@ void ReplacementFile::replace(const std::function<void()>& check)
         ThrowFileError(error, path_);
     check();
     // In a shared folder with the sticky bit (mode 1777) only the file's owner may replace it,
-    // though anyone may write it: that folder takes no new file in the save's place.
-    if (::rename(temporaryName_.c_str(), target_.c_str()) != 0)
+    // though anyone may write it: that folder takes no new file in the save's place. The rename
+    // replaces the name itself, whatever is there: a link put there meanwhile is not followed.
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0)
         ThrowCreateError(errno, path_);
     temporaryName_.clear();
     closeAndSyncFolder();
 }
 
-bool ReplacementFile::publishAs(const std::string& target)
+bool ReplacementFile::publishAs(const std::string& other)
 {
     if (temporaryName_.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, self.c_str(), folder_, other.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST)
                 return false;
             ThrowFileError(errno, path_);
         }
     } else {
-        if (::link(temporaryName_.c_str(), target.c_str()) != 0) {
+        if (::linkat(folder_, temporaryName_.c_str(), folder_, other.c_str(), 0) != 0) {
             if (errno == EEXIST)
                 return false;
             ThrowFileError(errno, path_);
         }
-        ::unlink(temporaryName_.c_str());
+        ::unlinkat(folder_, temporaryName_.c_str(), 0);
         temporaryName_.clear();
     }
     closeAndSyncFolder();
@@ -286,12 +298,81 @@ void ReplacementFile::closeAndSyncFolder()
         if (const int error = file_.close())
             ThrowFileError(error, path_);
     }
-    // Makes the new name itself durable.
-    UniqueFd folder(::open(folder_.empty() ? "." : folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
+    // Makes the new name itself durable. EINVAL: the file system cannot sync folders; EBADF: the
+    // folder could only be held, not read, so it cannot be synced from here.
+    if (::fsync(folder_) != 0 && errno != EINVAL && errno != EBADF)
         ThrowFileError(errno, path_);
-    if (::fsync(folder.get()) != 0 && errno != EINVAL)  // EINVAL: the file system cannot sync folders
-        ThrowFileError(errno, path_);
+}
+
+// Opens folder to work in it: for reading where the user may, else only to hold it (O_PATH),
+// which is enough to reach the files in it. -1 with errno set where it cannot.
+int OpenFolder(const std::string& folder)
+{
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened >= 0 || errno != EACCES)
+        return opened;
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A file's access list, as an extended attribute: its mode's group bits are the list's mask.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// Gives copy every extended attribute of original, its access list among them, and takes from
+// copy an access list that original lacks (one inherited from the folder's default). Throws
+// NotReplaceable where copy cannot have them.
+void CopyAttributes(int original, int copy, const std::string& path)
+{
+    const auto names = [&](int fd) {
+        std::string list;
+        for (;;) {
+            const ssize_t size = ::flistxattr(fd, nullptr, 0);
+            if (size < 0 && (errno == ENOTSUP || errno == ENOSYS))
+                return std::vector<std::string>{};  // no attributes on this file system
+            if (size < 0)
+                ThrowFileError(errno, path);
+            list.resize(static_cast<std::size_t>(size));
+            const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+            if (got >= 0) {
+                list.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            if (errno != ERANGE)  // ERANGE: one was added meanwhile
+                ThrowFileError(errno, path);
+        }
+        std::vector<std::string> all;
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = list.find('\0', at);
+            all.push_back(list.substr(at, end - at));
+            at = end == std::string::npos ? list.size() : end + 1;
+        }
+        return all;
+    };
+    const auto refuse = [&](const std::string& name) {
+        const int error = errno;
+        throw NotReplaceable("A new file in this save's place could not be given its " +
+                                 (name == kAccessList ? std::string("access list") : "extended attribute " + name),
+                             ErrorText(error), path);
+    };
+    const std::vector<std::string> kept = names(original);
+    for (const std::string& name : kept) {
+        std::string value;
+        ssize_t size = 0;
+        do {
+            size = ::fgetxattr(original, name.c_str(), nullptr, 0);
+            if (size >= 0) {
+                value.resize(static_cast<std::size_t>(size));
+                size = ::fgetxattr(original, name.c_str(), value.data(), value.size());
+            }
+        } while (size < 0 && errno == ERANGE);  // it grew meanwhile
+        if (size < 0)
+            ThrowFileError(errno, path);
+        value.resize(static_cast<std::size_t>(size));
+        if (::fsetxattr(copy, name.c_str(), value.data(), value.size(), 0) != 0)
+            refuse(name);
+    }
+    if (std::find(kept.begin(), kept.end(), kAccessList) == kept.end() && ::fremovexattr(copy, kAccessList) != 0 &&
+        errno != ENODATA && errno != ENOTSUP)
+        refuse(kAccessList);
 }
 
 // Where opendir finds nothing at folder, or a part of its path that is no folder: throws
@@ -321,22 +402,66 @@ void RefuseWhatIsInTheWay(const std::string& folder)
 
 }  // namespace
 
-Status StatusOf(const std::string& path)
+struct Place::Held {
+    UniqueFd folder;
+    std::string name;
+
+    Where where(const std::string& path) const { return {folder.get(), name.c_str(), false, path}; }
+};
+
+Place::Place(const std::string& path) : path_(path), held_(std::make_unique<Held>())
 {
-    return StatusOrMissing(path);
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        file_ = real;
+        std::free(real);
+    } else {
+        if (errno != ENOENT)
+            ThrowFileError(errno, path);
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0)  // a link that points nowhere
+            ThrowFileError(ENOENT, path);
+        // No file yet: the links of its folder's path are followed, and its name kept.
+        const fs::path named(path);
+        const std::string parent = named.has_parent_path() ? named.parent_path().string() : ".";
+        char* folder = ::realpath(parent.c_str(), nullptr);
+        if (!folder)
+            ThrowFileError(errno, path);
+        file_ = (fs::path(folder) / named.filename()).string();
+        std::free(folder);
+    }
+    const std::size_t slash = file_.rfind('/');
+    held_->name = file_.substr(slash + 1);
+    held_->folder = UniqueFd(OpenFolder(slash == 0 ? "/" : file_.substr(0, slash)));
+    if (held_->folder.get() < 0)
+        ThrowFileError(errno, path);
 }
 
-Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+Place::~Place() = default;
+
+Status StatusOf(const std::string& path)
 {
+    return StatusOrMissing(WhereOf(path));
+}
+
+Status StatusOf(const Place& place)
+{
+    return StatusOrMissing(place.held().where(place.path()));
+}
+
+namespace {
+
+Contents ReadWholeAt(const Where& where, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+{
+    const std::string& path = where.path;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::fstatat(where.folder, where.name, &info, where.statFlags()) != 0)
         ThrowFileError(errno, path);
+    if (S_ISLNK(info.st_mode))
+        ThrowLinkAppeared(path);
     RefuseNonRegular(StatusFrom(info), path);
 
     // O_NONBLOCK: a pipe put in the file's place after the check must not hang the editor.
-    UniqueFd file(::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        ThrowFileError(errno, path);
+    UniqueFd file = OpenAt(where, (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK);
     if (::fstat(file.get(), &info) != 0)
         ThrowFileError(errno, path);
     const Status status = StatusFrom(info);
@@ -345,14 +470,26 @@ Contents ReadWhole(const std::string& path, bool forWriting, const std::function
 
     ImageBytes bytes(static_cast<std::size_t>(status.size));
     const bool whole = ReadAll(file.get(), bytes, path);
-    // Written meanwhile (the same descriptor), or replaced by a rename (the path).
+    // Written meanwhile (the same descriptor), or replaced by a rename (the name).
     struct stat after {};
     if (::fstat(file.get(), &after) != 0)
         ThrowFileError(errno, path);
-    const bool steady = whole && SameStatus(StatusFrom(after), status) && SameStatus(StatusOrMissing(path), status);
+    const bool steady = whole && SameStatus(StatusFrom(after), status) && SameStatus(StatusOrMissing(where), status);
     if (const int error = file.close())
         ThrowFileError(error, path);
     return {std::move(bytes), status, steady};
+}
+
+}  // namespace
+
+Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+{
+    return ReadWholeAt(WhereOf(path), forWriting, checkSize);
+}
+
+Contents ReadWhole(const Place& place, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+{
+    return ReadWholeAt(place.held().where(place.path()), forWriting, checkSize);
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit)
@@ -403,29 +540,47 @@ void WritePrivateFile(const std::string& path, std::string_view bytes)
         ThrowFileError(error, path);
 }
 
-std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected,
+std::optional<Status> ReplaceWhole(const Place& place, std::span<const std::uint8_t> bytes, const Status& expected,
                                    std::uint32_t newMode)
 {
-    const std::string target = ReplacementTarget(path);
-    struct stat original {};
-    const bool exists = ::stat(target.c_str(), &original) == 0;
-    if (!exists && errno != ENOENT)
-        ThrowFileError(errno, path);
-    if (exists) {
-        RefuseNonRegular(StatusFrom(original), path);
-        RefuseUnwritable(target, path);
+    const std::string& path = place.path();
+    const Where where = place.held().where(path);
+    // The file replaced, open to read its attributes; it must be writable as it stands, although
+    // it is replaced: a read-only save stays refused.
+    UniqueFd original;
+    struct stat originalInfo {};
+    if (expected.kind != Kind::Missing) {
+        const Status now = StatusOrMissing(where);
+        RefuseChangedSince(now, expected, path);
+        RefuseNonRegular(now, path);
+        original = OpenAt(where, O_WRONLY | O_NONBLOCK);
+        if (::fstat(original.get(), &originalInfo) != 0)
+            ThrowFileError(errno, path);
+        RefuseNonRegular(StatusFrom(originalInfo), path);
+        RefuseChangedSince(StatusFrom(originalInfo), expected, path);
     }
 
     // A new save gets the mode of the file it comes from less the umask; a replaced one its
-    // original's mode below.
-    ReplacementFile replacement(target, exists ? 0600 : static_cast<mode_t>(newMode & 0777), path);
+    // original's owner, group, attributes and mode below.
+    const int folder = place.held().folder.get();
+    ReplacementFile replacement(folder, place.held().name,
+                                original.get() >= 0 ? 0600 : static_cast<mode_t>(newMode & 0777), path);
     WriteAll(replacement.fd(), bytes, path);
-    if (exists) {
-        // Owner and group only where the process may give them; the permission bits always.
-        if (::fchown(replacement.fd(), original.st_uid, original.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+    if (original.get() >= 0) {
+        // Whoever may not give the new file the save's owner and group must not take the save over.
+        if (::fchown(replacement.fd(), originalInfo.st_uid, originalInfo.st_gid) != 0) {
+            if (errno == EPERM || errno == EINVAL)
+                throw NotReplaceable(
+                    "A new file in this save's place could not be given its owner and group, as "
+                    "only they or root may",
+                    ErrorText(errno), path);
             ThrowFileError(errno, path);
-        if (::fchmod(replacement.fd(), original.st_mode & 07777) != 0)
+        }
+        CopyAttributes(original.get(), replacement.fd(), path);
+        if (::fchmod(replacement.fd(), originalInfo.st_mode & 07777) != 0)
             ThrowFileError(errno, path);
+        if (const int error = original.close())
+            ThrowFileError(error, path);
     }
     if (::fsync(replacement.fd()) != 0)
         ThrowFileError(errno, path);
@@ -435,29 +590,22 @@ std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std:
 
     if (expected.kind == Kind::Missing) {
         // A file that appeared meanwhile is never replaced: the link fails instead.
-        if (!replacement.publishAs(target))
+        if (!replacement.publishAs(place.held().name))
             throw FileChangedMeanwhile(
                 "The file appeared on disk just before it was to be written; nothing was written", path);
     } else {
-        // The last look, as close to the rename as the system allows: a stat of the file the
-        // rename replaces.
-        replacement.replace([&] { RefuseChangedSince(StatusOrMissing(target), expected, path); });
+        // The last look, as close to the rename as the system allows: the status of what the
+        // rename replaces, a link not followed, which must be the very file read.
+        replacement.replace([&] { RefuseChangedSince(StatusOrMissing(where), expected, path); });
     }
-    const Status now = StatusOrMissing(target);
-    const Status ours = StatusFrom(written);
-    if (now.device != ours.device || now.fileId != ours.fileId || now.size != ours.size ||
-        now.modifiedNs != ours.modifiedNs)
-        return std::nullopt;
-    return now;
+    return IfStillWritten(StatusOrMissing(where), StatusFrom(written));
 }
 
-Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+Status WriteInPlace(const Place& place, std::span<const std::uint8_t> bytes, const std::string& damageNote,
                     const Status& expected)
 {
-    const std::string target = ReplacementTarget(path);
-    UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        ThrowFileError(errno, path);
+    const std::string& path = place.path();
+    UniqueFd file = OpenAt(place.held().where(path), O_WRONLY | O_NONBLOCK);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         ThrowFileError(errno, path);
@@ -482,13 +630,17 @@ Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes
 std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode,
                          const std::function<std::string(int)>& nameFor, int tries, const std::string& errorPath)
 {
-    ReplacementFile file(nameFor(1), 0600, errorPath);
+    const fs::path first(nameFor(1));
+    const UniqueFd folder(OpenFolder(first.has_parent_path() ? first.parent_path().string() : "."));
+    if (folder.get() < 0)
+        ThrowFileError(errno, errorPath);
+    ReplacementFile file(folder.get(), first.filename().string(), 0600, errorPath);
     WriteAll(file.fd(), bytes, errorPath);
     if (::fchmod(file.fd(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.fd()) != 0)
         ThrowFileError(errno, errorPath);
     for (int counter = 1; counter <= tries; ++counter) {
         std::string candidate = nameFor(counter);
-        if (file.publishAs(candidate))
+        if (file.publishAs(fs::path(candidate).filename().string()))
             return candidate;
     }
     ThrowFileError(EEXIST, errorPath);
@@ -534,6 +686,11 @@ void RemoveFile(const std::string& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
+}
+
+void RemoveEmptyFolder(const std::string& path)
+{
+    ::rmdir(path.c_str());
 }
 
 bool SameFile(const std::string& a, const std::string& b)

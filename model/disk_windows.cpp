@@ -6,6 +6,7 @@
 #include "wide_text_windows.h"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -225,7 +226,8 @@ public:
                 return;
             const DWORD error = GetLastError();
             if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
-                throw FolderRefusesNewFiles(ErrorText(static_cast<int>(error)), path);
+                throw NotReplaceable("The folder of this save takes no new files", ErrorText(static_cast<int>(error)),
+                                     path);
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
                 ThrowFileError(static_cast<int>(error), path);
         }
@@ -305,6 +307,23 @@ Status StatusOf(const std::string& path)
     return status;
 }
 
+// Windows reaches a save by its path each time: a link there is the user's own to make.
+struct Place::Held {};
+
+Place::Place(const std::string& path) : path_(path), file_(path), held_(std::make_unique<Held>()) {}
+
+Place::~Place() = default;
+
+Status StatusOf(const Place& place)
+{
+    return StatusOf(place.path());
+}
+
+Contents ReadWhole(const Place& place, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
+{
+    return ReadWhole(place.path(), forWriting, checkSize);
+}
+
 Contents ReadWhole(const std::string& path, bool forWriting, const std::function<void(std::int64_t)>& checkSize)
 {
     const Status named = StatusOf(path);
@@ -381,9 +400,10 @@ void WritePrivateFile(const std::string& path, std::string_view bytes)
         ThrowFileError(static_cast<int>(error), path);
 }
 
-std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std::uint8_t> bytes, const Status& expected,
+std::optional<Status> ReplaceWhole(const Place& place, std::span<const std::uint8_t> bytes, const Status& expected,
                                    std::uint32_t)
 {
+    const std::string& path = place.path();
     const std::wstring target = WideText(path);
     const Status original = StatusOf(path);
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
@@ -421,16 +441,13 @@ std::optional<Status> ReplaceWhole(const std::string& path, std::span<const std:
         if (error != 0)
             ThrowFileError(static_cast<int>(error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error), path);
     }
-    const Status now = StatusOf(path);
-    if (now.device != ours.device || now.fileId != ours.fileId || now.size != ours.size ||
-        now.modifiedNs != ours.modifiedNs)
-        return std::nullopt;
-    return now;
+    return IfStillWritten(StatusOf(path), ours);
 }
 
-Status WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, const std::string& damageNote,
+Status WriteInPlace(const Place& place, std::span<const std::uint8_t> bytes, const std::string& damageNote,
                     const Status& expected)
 {
+    const std::string& path = place.path();
     UniqueHandle file(Open(WideText(path), GENERIC_WRITE, OPEN_EXISTING));
     if (!file.valid())
         ThrowLastError(path);
@@ -503,6 +520,11 @@ std::vector<std::string> FolderEntries(const std::string& folder)
 void RemoveFile(const std::string& path)
 {
     DeleteFileW(WideText(path).c_str());
+}
+
+void RemoveEmptyFolder(const std::string& path)
+{
+    RemoveDirectoryW(WideText(path).c_str());
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -63,6 +64,10 @@ struct EditorState {
     SettlePolicy Settle = DefaultSettlePolicy();  // when a read of a file may be trusted
     bool BackupMade = false;                      // the file was backed up since it was loaded
     std::uint32_t FileMode = 0666;  // permission bits of the file the image was read from, for a file made anew
+    // A seam for tests: called in each attempt of a Save once the file on disk was read and judged
+    // (and backed up, where a backup is due), right before it is replaced: where another program
+    // may act on it. A Load clears it.
+    std::function<void()> AfterBackup;
     // What the file holds at every offset an edit wrote since the last Load or Save: edits go into
     // the image as they are made, and these bytes tell which of them a Save would still write.
     std::map<std::int64_t, std::uint8_t> FileBytes;

@@ -21,10 +21,21 @@ private:
     std::optional<std::int64_t> offset_;
 };
 
-// A folder that would not take a new file: its permissions, a read-only or an immutable folder.
-class FolderRefusesNewFiles : public FileError {
+// A new file cannot take a save's place as the save itself, so only a write in place keeps it
+// what it is. reason() says why: its folder takes no new file (its permissions, a read-only or an
+// immutable folder), or the new file could not be given the save's owner and group, access list
+// or extended attributes; what() is the system's error.
+class NotReplaceable : public FileError {
 public:
-    using FileError::FileError;
+    NotReplaceable(std::string reason, const std::string& error, std::string path)
+        : FileError(error, std::move(path)), reason_(std::move(reason))
+    {
+    }
+
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // A Save stopped because no backup of the file could be made: nothing was written. cause() is

@@ -30,6 +30,20 @@ FileRead StableReadSave(const EditorState& state, const std::string& path, Acces
         path, state.Settle, [&] { return ReadSaveFile(path, access); }, known);
 }
 
+FileRead StableReadSave(const EditorState& state, const disk::Place& place, Access access,
+                        const std::optional<FileStamp>& known)
+{
+    const std::string& path = place.path();
+    return StableRead(
+        path, state.Settle,
+        [&] {
+            return disk::ReadWhole(place, access == Access::ReadWrite, [&](std::int64_t size) {
+                RefuseTooLarge(size, path);
+            });
+        },
+        known);
+}
+
 void LoadImage(EditorState& state, const std::string& path, Access access)
 {
     TakeImage(state, path, StableReadSave(state, path, access));
@@ -43,17 +57,22 @@ void TakeImage(EditorState& state, const std::string& path, FileRead read)
     state.SavePath = path;
 }
 
-std::optional<disk::Status> StoreImage(const EditorState& state, const std::string& path, const disk::Status& expected)
+std::optional<disk::Status> StoreImage(const EditorState& state, const disk::Place& place, const disk::Status& expected)
 {
-    return disk::ReplaceWhole(path, state.SaveBuf, expected, state.FileMode);
+    return disk::ReplaceWhole(place, state.SaveBuf, expected, state.FileMode);
 }
 
-disk::Status StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup,
+std::optional<disk::Status> StoreImage(const EditorState& state, const std::string& path, const disk::Status& expected)
+{
+    return StoreImage(state, disk::Place(path), expected);
+}
+
+disk::Status StoreImageInPlace(const EditorState& state, const disk::Place& place, const std::string& backup,
                                const disk::Status& expected)
 {
-    return disk::WriteInPlace(path, state.SaveBuf,
-                              ". The save had to be written in place, as its folder takes no new files, and it may "
-                              "now be damaged; its backup holds it as it was:\n" +
+    return disk::WriteInPlace(place, state.SaveBuf,
+                              ". The save had to be written in place, as no new file could take its place as it is, "
+                              "and it may now be damaged; its backup holds it as it was:\n" +
                                   backup,
                               expected);
 }

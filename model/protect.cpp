@@ -66,28 +66,32 @@ std::string CutName(const std::string& name, std::size_t bytes)
     return name.substr(0, end);
 }
 
-// Creates folder and every missing folder above it, private to the user. Throws FileError naming
-// the first part that is in the way.
-void CreatePrivateFolder(const std::string& folder)
+// Whether nothing is at path; false where that cannot be told (MakeFolder then says why).
+bool IsMissing(const std::string& path)
+{
+    try {
+        return disk::StatusOf(path).kind == disk::Kind::Missing;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// Creates folder and every missing folder above it, private to the user, adding those it made to
+// made. Throws FileError naming the first part that is in the way.
+void CreatePrivateFolder(const std::string& folder, std::vector<std::string>& made)
 {
     fs::path part;
     for (const fs::path& element : disk::PathOf(folder)) {
         part /= element;
         const std::string text = disk::TextOf(part);
+        const bool missing = IsMissing(text);
         const int error = disk::MakeFolder(text);
+        if (missing && error == 0)
+            made.push_back(text);
         if (error < 0)
             throw FileError("The backup folder cannot be made: this is a file, not a folder", text);
         if (error > 0)
             throw FileError("The backup folder cannot be made: " + ErrorText(error), text);
-    }
-}
-
-bool IsFolder(const std::string& path)
-{
-    try {
-        return disk::StatusOf(path).kind == disk::Kind::Folder;
-    } catch (const FileError&) {
-        return false;
     }
 }
 
@@ -133,15 +137,11 @@ void RenewDiskStamp(EditorState& state, const std::optional<disk::Status>& writt
     }
 }
 
-DiskFile ReadDiskFile(const EditorState& state, const std::string& path)
+DiskFile ReadDiskFile(const EditorState& state, const disk::Place& place)
 {
-    if (disk::StatusOf(path).kind == disk::Kind::Missing) {
-        const fs::path folder = disk::PathOf(path).parent_path();
-        if (!folder.empty() && !IsFolder(disk::TextOf(folder)))
-            throw FileError("The folder this save was in is no longer there", disk::TextOf(folder));
+    if (disk::StatusOf(place).kind == disk::Kind::Missing)
         return {};
-    }
-    FileRead file = StableReadSave(state, path, Access::ReadWrite, state.DiskStamp);
+    FileRead file = StableReadSave(state, place, Access::ReadWrite, state.DiskStamp);
     return {true, std::move(file.bytes), file.status, file.hash};
 }
 
@@ -174,8 +174,9 @@ std::string BackupPrefix(const std::string& savePath)
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
                    const std::string& folder, std::chrono::system_clock::time_point now)
 {
+    std::vector<std::string> made;
     try {
-        CreatePrivateFolder(folder);
+        CreatePrivateFolder(folder, made);
         const std::string base = disk::TextOf(
             disk::PathOf(folder) / disk::PathOf(BackupPrefix(savePath) + "." + UtcTimeText(now, '-')));
         std::string backup = disk::WriteNewFile(
@@ -193,6 +194,8 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
         }
         return backup;
     } catch (const FileError& error) {
+        for (auto folderMade = made.rbegin(); folderMade != made.rend(); ++folderMade)
+            disk::RemoveEmptyFolder(*folderMade);
         throw BackupFailed(error.what(), error.path().empty() ? folder : error.path());
     }
 }

@@ -43,11 +43,11 @@ struct DiskFile {
     std::uint64_t hash = 0;  // ContentHash of bytes
 };
 
-// Reads the save at path whole by the stable read (state.Settle; the version in DiskStamp is
-// trusted again at once). A missing file is !exists; a folder, device or pipe in its place, a
-// save whose folder is gone and a file that cannot be read or written throw FileError at once, a
-// file another program keeps writing FileBeingWritten.
-DiskFile ReadDiskFile(const EditorState& state, const std::string& path);
+// Reads the save at place whole by the stable read (state.Settle; the version in DiskStamp is
+// trusted again at once). A missing file is !exists; a folder, device, pipe or symbolic link in
+// its place and a file that cannot be read or written throw FileError at once, a file another
+// program keeps writing FileBeingWritten.
+DiskFile ReadDiskFile(const EditorState& state, const disk::Place& place);
 
 // What the file on disk is to the editor, which last loaded or saved stamp: its content decides,
 // so a file only touched, or written again with the same bytes, is None.
@@ -70,7 +70,8 @@ std::string BackupPrefix(const std::string& savePath);
 // with the save's permission bits mode, synced, and never over an existing file (a taken name
 // gets "-2", "-3", ...). Creates the folder private to the user. Removes all but the newest
 // kBackupsKept backups of that save (BackupsOf's order), never the one it made. Returns the
-// backup's path. Throws FileError naming the folder when the backup cannot be written.
+// backup's path. Throws FileError naming the folder when the backup cannot be written, having
+// removed the folders it made on the way.
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
                    const std::string& folder, std::chrono::system_clock::time_point now);
 

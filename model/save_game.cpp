@@ -18,19 +18,25 @@ namespace {
 // A Save that finds the file changed again just before each of its replacements gives up after so many.
 constexpr int kReplaceAttempts = 3;
 
-std::string FolderOf(const std::string& path)
+// Throws FileError naming the folder of the save at path where the save is missing because its
+// folder is gone.
+void RefuseGoneFolder(const std::string& path)
 {
+    if (disk::StatusOf(path).kind != disk::Kind::Missing)
+        return;
     const std::string folder = disk::TextOf(disk::PathOf(path).parent_path());
-    return folder.empty() ? "." : folder;
+    if (!folder.empty() && disk::StatusOf(folder).kind != disk::Kind::Folder)
+        throw FileError("The folder this save was in is no longer there", folder);
 }
 
 // One attempt of StoreSaveGame, from its read of the file on disk to the replacement. Throws
 // FileChangedMeanwhile, having written nothing and kept no backup, where the file changed
 // between the two.
-SaveResult WriteOver(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)
+SaveResult WriteOver(EditorState& state, const disk::Place& place, const std::string& backupFolder,
+                     const DiskQuestion& overwrite)
 {
     const std::string& path = state.SavePath;
-    const DiskFile disk = ReadDiskFile(state, path);
+    const DiskFile disk = ReadDiskFile(state, place);
     const DiskChange change = ChangeOf(disk, state.DiskStamp);
     if (change == DiskChange::None && !HasUnsavedEdits(state))
         return {SaveOutcome::NothingToWrite, ""};
@@ -44,21 +50,23 @@ SaveResult WriteOver(EditorState& state, const std::string& backupFolder, const 
     std::string backup;
     if (!backupFolder.empty() && disk.exists && (change == DiskChange::Changed || !state.BackupMade))
         backup = backUp();
+    if (state.AfterBackup)
+        state.AfterBackup();
     bool fileMayBeDamaged = false;
     std::optional<disk::Status> written;
     try {
         try {
-            written = StoreImage(state, path, disk.status);
-        } catch (const FolderRefusesNewFiles& refused) {
+            written = StoreImage(state, place, disk.status);
+        } catch (const NotReplaceable& refused) {
+            // Written in place, the save stays what it is, its owner and access list included.
             if (backupFolder.empty() || !disk.exists)
-                throw FileError(std::string("The folder of this save takes no new files, so the save cannot be "
-                                            "written safely: ") +
-                                    refused.what(),
-                                FolderOf(path));
+                throw FileError(refused.reason() + ", so the save cannot be written safely" +
+                                    (disk.exists ? " without a backup" : "") + ": " + refused.what(),
+                                refused.path());
             if (backup.empty())
                 backup = backUp();
             fileMayBeDamaged = true;
-            written = StoreImageInPlace(state, path, backup, disk.status);
+            written = StoreImageInPlace(state, place, backup, disk.status);
         }
     } catch (const FileChangedMeanwhile&) {
         if (!backup.empty())
@@ -113,10 +121,14 @@ void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path
 SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)
 {
     assert(!state.SavePath.empty());
-    const SaveLock lock(state.SavePath);
+    // Found once: every attempt reads, checks and writes this very file, through no link that
+    // appears meanwhile.
+    RefuseGoneFolder(state.SavePath);
+    const disk::Place place(state.SavePath);
+    const SaveLock lock(place.file());
     for (int attempt = 1;; ++attempt) {
         try {
-            return WriteOver(state, backupFolder, overwrite);
+            return WriteOver(state, place, backupFolder, overwrite);
         } catch (const FileChangedMeanwhile&) {
             // Another program wrote the file after it was read: read and decide again.
             if (attempt == kReplaceAttempts)

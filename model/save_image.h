@@ -26,6 +26,10 @@ disk::Contents ReadSaveFile(const std::string& path, Access access);
 FileRead StableReadSave(const EditorState& state, const std::string& path, Access access,
                         const std::optional<FileStamp>& known = {});
 
+// The same for the save at place, read through no link.
+FileRead StableReadSave(const EditorState& state, const disk::Place& place, Access access,
+                        const std::optional<FileStamp>& known);
+
 // Reads the regular file at path whole into fresh memory by the stable read (state.Settle), then
 // makes it the image and path the SavePath, and records the version read as DiskStamp. Refuses
 // folders, devices and pipes, files over kMaxSaveSize and, for ReadWrite, files that may not be
@@ -37,19 +41,23 @@ void LoadImage(EditorState& state, const std::string& path, Access access = Acce
 // read DiskStamp and its permission bits FileMode.
 void TakeImage(EditorState& state, const std::string& path, FileRead read);
 
-// Replaces the file at path (the file a symbolic link points to) with the image: writes a
-// temporary file beside it, syncs it, gives it the original's permissions and owner, and renames
-// it over the original, unless the file there is no longer the version expected
-// (FileChangedMeanwhile); a file made anew gets FileMode less the umask. On any error the
-// original is unchanged and no temporary file is left.
+// Replaces the file at place with the image: writes a temporary file beside it, syncs it, gives
+// it the original's owner, group, permissions, access list and attributes, and renames it over
+// the original, unless the file there is no longer the version expected (FileChangedMeanwhile);
+// a file made anew gets FileMode less the umask. Where a new file cannot be the save as it is,
+// throws NotReplaceable. On any error the original is unchanged and no temporary file is left.
 // Returns the new file's status, as disk::ReplaceWhole.
+std::optional<disk::Status> StoreImage(const EditorState& state, const disk::Place& place,
+                                       const disk::Status& expected);
+
+// The same for the file at path, the file a symbolic link there points to.
 std::optional<disk::Status> StoreImage(const EditorState& state, const std::string& path, const disk::Status& expected);
 
-// Writes the image over the file at path in place, for a save whose folder takes no new file:
+// Writes the image over the file at place in place, for a save that no new file can replace:
 // every write checked, the length made the image's, synced; nothing where the file is no longer
 // the version expected (FileChangedMeanwhile). Only after backup of the file was made; a failure
 // part way says that the file may be damaged and names backup. Returns the file's status after.
-disk::Status StoreImageInPlace(const EditorState& state, const std::string& path, const std::string& backup,
+disk::Status StoreImageInPlace(const EditorState& state, const disk::Place& place, const std::string& backup,
                                const disk::Status& expected);
 
 // Whether a and b name the same existing file, through links or not.

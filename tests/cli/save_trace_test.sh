@@ -31,7 +31,10 @@ if ! strace -f -y -qq -o "$scratch/trace" -e trace="$calls" env XDG_DATA_HOME="$
 fi
 
 # Each finding is a line number of the trace; the checks compare them.
-awk -v save="$save" -v folder="$folder" '
+awk -v save="$save" -v folder="$folder" -v name="game.sav" '
+  function namesSave(line) {  # by its whole path, or by its name in the folder held open
+    return index(line, "\"" save "\"") > 0 || index(line, "<" folder ">, \"" name "\"") > 0
+  }
   function fdpath(line,   start, rest) {  # the path strace -y gives the first descriptor argument
     start = index(line, "(")
     rest = substr(line, start + 1)
@@ -40,8 +43,8 @@ awk -v save="$save" -v folder="$folder" '
     return substr(rest, 1, index(rest, ">") - 1)
   }
   { sub(/^[0-9]+ +/, "") }  # the thread id of -f
-  /^rename(at2?)?\(/ && index($0, "\"" save "\"") > 0 && index($0, "= 0") > 0 {
-    renames++; renamed = NR; lookedRightBefore = (previous ~ /^(stat|lstat|newfstatat|statx)\(/ && index(previous, "\"" save "\"") > 0); next
+  /^rename(at2?)?\(/ && namesSave($0) && index($0, "= 0") > 0 {
+    renames++; renamed = NR; lookedRightBefore = (previous ~ /^(stat|lstat|newfstatat|statx)\(/ && namesSave(previous)); next
   }
   { previous = $0 }
   /^(write|pwrite64|writev|pwritev2?|ftruncate)\(/ {
@@ -50,8 +53,8 @@ awk -v save="$save" -v folder="$folder" '
     else if (index(path, folder "/") == 1 && !renamed) { lastWrite = NR; written[path] = 1 }
     else if (index(path, folder "/") == 1) { lateWrite = NR }
   }
-  /^truncate\(/ && index($0, "\"" save "\"") > 0 { inPlace = inPlace " " NR }
-  /^openat\(/ && index($0, "\"" save "\"") > 0 && /O_TRUNC/ { inPlace = inPlace " " NR }
+  /^truncate\(/ && namesSave($0) { inPlace = inPlace " " NR }
+  /^openat\(/ && namesSave($0) && /O_TRUNC/ { inPlace = inPlace " " NR }
   /^(fsync|fdatasync)\(/ {
     path = fdpath($0)
     if (!renamed && (path in written)) fileSynced = NR

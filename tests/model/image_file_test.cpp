@@ -285,7 +285,8 @@ TEST_P(StoreImageFindsTheFile, ChangedAndWritesNothing)
 
     EXPECT_THROW(StoreImage(StateWith(Bytes(20, 3)), path, read), FileChangedMeanwhile);
     if (GetParam().inPlaceToo) {
-        EXPECT_THROW(StoreImageInPlace(StateWith(Bytes(20, 3)), path, "a backup", read), FileChangedMeanwhile);
+        EXPECT_THROW(StoreImageInPlace(StateWith(Bytes(20, 3)), disk::Place(path), "a backup", read),
+                     FileChangedMeanwhile);
     }
 
     EXPECT_EQ(ReadFile(path), theirs);

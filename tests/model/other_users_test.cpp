@@ -1,5 +1,7 @@
 // What the other users of a machine may see and do to a save: a file a Save makes is no more
-// open to them than the one it comes from, and no one who can only read a save holds its Save up.
+// open to them than the one it comes from, no one who can only read a save holds its Save up, a
+// Save by another member of the save's group leaves it theirs, and no link planted in the save's
+// folder while it is saved is followed.
 #include "advances.h"
 #include "calendar.h"
 #include "child_process.h"
@@ -12,12 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +122,167 @@ TEST(OtherUsers, AReadersLockHoldsNoSaveUp)
     ::close(reader);
     EXPECT_EQ(error, "");
     EXPECT_EQ(GetLittleEndian(ReadFile(save), kTurnAt, 2), 141u);
+}
+
+// Someone who may write the save's folder swaps the save for a link to a file of root's (with
+// RENAME_EXCHANGE, so the save's name is never missing) once the Save has read and backed it up.
+// Root's Save neither writes that file nor reads it into a backup.
+TEST(OtherUsers, ALinkSwappedInDuringASaveIsNotFollowed)
+{
+    ScratchFolder folder;
+    const std::string save = folder.file("team.sav");
+    const std::string planted = folder.file("planted");
+    const std::string secret = folder.file("secret.txt");
+    const Bytes kept = RandomBytes(64, 5);
+    WriteFile(save, SaveBytes());
+    WriteFile(secret, kept);
+    ASSERT_EQ(::symlink(secret.c_str(), planted.c_str()), 0);
+    EditorState state;
+    SelectPlayer(state, kDefaultPlayer);
+    LoadSaveGame(state, save);
+    SetTurn(state, 141);
+    bool swapped = false;
+    state.AfterBackup = [&] {
+        if (!std::exchange(swapped, true)) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, planted.c_str(), AT_FDCWD, save.c_str(), RENAME_EXCHANGE), 0);
+        }
+    };
+
+    const std::string error = FileErrorText([&] { StoreSaveGame(state, folder.file("backups"), kYes); });
+
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(secret), kept);
+    EXPECT_EQ(ReadFile(planted), SaveBytes());  // the save, under the name it was swapped to
+    EXPECT_TRUE(fs::is_symlink(save));
+    for (const std::string& backup : BackupsOf(folder.file("backups"), save))
+        EXPECT_NE(ReadFile(backup), kept) << backup;
+}
+
+// Another member of the save's group, who may write the save and its folder (0660 and 0770) but
+// may not give a file to the save's owner and group.
+constexpr uid_t kSavesOwner = 4242;
+constexpr gid_t kPlayers = 4243;
+
+bool BecomeAnotherPlayer()
+{
+    const gid_t groups[] = {kPlayers};
+    return ::setgroups(1, groups) == 0 && ::setgid(kOrdinaryGroup) == 0 && ::setuid(kOrdinaryUser) == 0;
+}
+
+struct TeamSave {
+    ScratchFolder folder;
+    std::string save = folder.file("team/team.sav");
+    std::string backups = folder.file("backups");
+    EditorState state;
+
+    TeamSave()
+    {
+        ::chmod(folder.path().c_str(), 0755);
+        fs::create_directory(folder.file("team"));
+        WriteFile(save, SaveBytes());
+        ::chown(folder.file("team").c_str(), 0, kPlayers);
+        ::chmod(folder.file("team").c_str(), 0770);
+        ::chown(save.c_str(), kSavesOwner, kPlayers);
+        ::chmod(save.c_str(), 0660);
+        fs::create_directory(backups);
+        ::chown(backups.c_str(), kOrdinaryUser, kOrdinaryGroup);
+        ::chmod(backups.c_str(), 0700);
+        SelectPlayer(state, kDefaultPlayer);
+        LoadSaveGame(state, save);
+        SetTurn(state, 141);
+    }
+
+    // The error text of a Save by the other player, or "".
+    std::string saveAsAnotherPlayer(const std::string& backupFolder)
+    {
+        return RunInChild(BecomeAnotherPlayer,
+                          [&] { return FileErrorText([&] { StoreSaveGame(state, backupFolder, kYes); }); });
+    }
+};
+
+void ExpectOwnedByTheTeam(const std::string& save)
+{
+    struct stat info {};
+    ASSERT_EQ(::stat(save.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kSavesOwner);
+    EXPECT_EQ(info.st_gid, kPlayers);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+}
+
+TEST(OtherUsers, AnotherPlayersSaveIsWrittenInPlaceAndStaysTheOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user: run as root, the test saves as nobody in the save's group";
+    TeamSave team;
+
+    EXPECT_EQ(team.saveAsAnotherPlayer(team.backups), "");
+
+    ExpectOwnedByTheTeam(team.save);
+    EXPECT_EQ(GetLittleEndian(ReadFile(team.save), kTurnAt, 2), 141u);
+    EXPECT_EQ(ScratchFolder::entriesOf(team.folder.file("team")), std::vector<std::string>{"team.sav"});
+    const std::vector<std::string> backups = BackupsOf(team.backups, team.save);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ReadFile(backups[0]), SaveBytes());
+}
+
+TEST(OtherUsers, AnotherPlayersSaveWithoutABackupIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user: run as root, the test saves as nobody in the save's group";
+    TeamSave team;
+
+    const std::string error = team.saveAsAnotherPlayer("");
+
+    EXPECT_NE(error.find("owner"), std::string::npos) << error;
+    ExpectOwnedByTheTeam(team.save);
+    EXPECT_EQ(ReadFile(team.save), SaveBytes());
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    std::string value(256, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+}
+
+// A save whose access list denies its group what its mode's group bits (the list's mask) allow,
+// and which carries an attribute of the user's: a Save keeps both.
+TEST(OtherUsers, ASaveKeepsItsAccessListAndAttributes)
+{
+    ScratchFolder folder;
+    const std::string save = folder.file("private.sav");
+    WriteFile(save, SaveBytes());
+    ::chmod(save.c_str(), 0640);
+    const std::string setfacl = "setfacl -m u:" + std::to_string(kSavesOwner) + ":r,g::-,m::r '" + save + "'";
+    if (std::system(setfacl.c_str()) != 0)
+        GTEST_SKIP() << "no access lists here: setfacl is missing or the scratch folder's file system has none";
+    if (::setxattr(save.c_str(), "user.o3edit-test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on the scratch folder's file system";
+    const std::string list = Attribute(save, "system.posix_acl_access");
+    ASSERT_FALSE(list.empty());
+    EditorState state;
+    SelectPlayer(state, kDefaultPlayer);
+    LoadSaveGame(state, save);
+    SetTurn(state, 141);
+
+    StoreSaveGame(state, folder.file("backups"), kYes);
+
+    EXPECT_EQ(GetLittleEndian(ReadFile(save), kTurnAt, 2), 141u);
+    EXPECT_EQ(Attribute(save, "system.posix_acl_access"), list);
+    EXPECT_EQ(Attribute(save, "user.o3edit-test"), "kept");
+    EXPECT_EQ(ModeOf(save), 0640u);
+    if (::geteuid() == 0) {
+        ::chmod(folder.path().c_str(), 0755);
+        ::chown(save.c_str(), 0, kOrdinaryGroup);
+        const std::string read = RunInChild(BecomeOrdinaryUser, [&] {
+            const int file = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file >= 0)
+                ::close(file);
+            return std::string(file >= 0 ? "read" : "denied");
+        });
+        EXPECT_EQ(read, "denied");  // the group may not read it
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_P(CheckDiskAfter, TellsWhetherSomeoneElseWroteTheFile)
 {
     LoadedSave save;
     GetParam().change(save.path);
-    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), GetParam().expected);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, disk::Place(save.path)), save.state.DiskStamp), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +91,7 @@ TEST(Protect, OurOwnSaveIsNoChange)
     LoadedSave save;
     SetTurn(save.state, 141);
     StoreSaveGame(save.state, "", {});
-    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, save.path), save.state.DiskStamp), DiskChange::None);
+    EXPECT_EQ(ChangeOf(ReadDiskFile(save.state, disk::Place(save.path)), save.state.DiskStamp), DiskChange::None);
 }
 
 TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
@@ -180,6 +180,22 @@ TEST(Backups, AFolderThatCannotBeWrittenStopsTheSaveAndIsNamed)
         EXPECT_NE(std::string(error.what()).find("No backup could be made"), std::string::npos) << error.what();
     }
     EXPECT_EQ(ReadFile(save.path), save.content);
+}
+
+// A backup folder deeper than the system's longest path: the folders the failed backup made on
+// the way down go again, and only those.
+TEST(Backups, AFolderPathTooLongLeavesNoFolderItMadeBehind)
+{
+    LoadedSave save;
+    fs::create_directory(save.folder.file("there"));
+    std::string backups = save.folder.file("there");
+    for (int depth = 0; depth < 40; ++depth)
+        backups += "/" + std::string(200, 'd');
+
+    EXPECT_THROW(BackUp(save.content, 0600, save.path, backups, std::chrono::system_clock::now()), BackupFailed);
+
+    EXPECT_EQ(ScratchFolder::entriesOf(save.folder.file("there")), std::vector<std::string>{});
+    EXPECT_EQ(save.folder.entries(), (std::vector<std::string>{"game.sav", "there"}));
 }
 
 TEST(Backups, AreMadeAtTheFirstSaveAndWhenSomeoneElseWroteTheFile)

@@ -51,6 +51,18 @@ std::size_t FieldColumnWidth(const CityFieldInfo& field)
     return std::max<std::size_t>(field.key.size(), 11) + 2;
 }
 
+// The advances' names as JSON strings, made once rather than for every report.
+const std::array<std::string, kAdvanceCount>& AdvanceNamesJson()
+{
+    static const std::array<std::string, kAdvanceCount> names = [] {
+        std::array<std::string, kAdvanceCount> texts;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            texts[i] = JsonText(std::string(kAdvanceNames[i]));
+        return texts;
+    }();
+    return names;
+}
+
 // ", \"culture\": " and the others, made once for a million cities.
 using FieldKeys = std::array<std::string, kCityFieldCount>;
 
@@ -178,9 +190,8 @@ public:
             << in << "  \"advances\": [";
         for (int number = 1; number <= kAdvanceCount; ++number) {
             const auto index = static_cast<std::size_t>(number - 1);
-            out << (number == 1 ? "\n" : ",\n") << in << "    {\"number\": " << number
-                << ", \"name\": " << JsonText(std::string(kAdvanceNames[index]))
-                << ", \"known\": " << (save.known[index] ? "true" : "false") << '}';
+            out << (number == 1 ? "\n" : ",\n") << in << "    {\"number\": " << number << ", \"name\": "
+                << AdvanceNamesJson()[index] << ", \"known\": " << (save.known[index] ? "true" : "false") << '}';
         }
         out << '\n' << in << "  ],\n" << in << "  \"cities\": [";
     }

@@ -1,6 +1,8 @@
 // Reads o3save's JSON documents as they are parsed, without building them: one object whose
 // members are values, flat objects, or arrays of flat objects. A document a thousand cities long
-// then costs the fuzz targets a pass of the parser, not a tree of thousands of nodes.
+// then costs the fuzz targets a pass of the parser, not a tree of thousands of nodes. Keys and
+// strings are copied out of the parser's buffer, never moved: moved, it would grow again for every
+// string of the document.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,9 @@ public:
     // A flat object: the outer member that holds it, its index in that member's array (0 for an
     // object member), and its members.
     std::function<void(const std::string& key, std::size_t index, const Fields& fields)> object;
+    // Whether object is handed the fields at all: a reader that only counts objects spares itself
+    // a value made for each member.
+    bool keepFields = true;
 
     // Whether text is such a document; member and object have seen all of it when it is.
     bool read(std::string_view text) { return Json::sax_parse(text, this) && open_.empty(); }
@@ -32,12 +37,12 @@ public:
     bool number_integer(number_integer_t v) override { return value(v); }
     bool number_unsigned(number_unsigned_t v) override { return value(v); }
     bool number_float(number_float_t v, const string_t&) override { return value(v); }
-    bool string(string_t& v) override { return value(std::move(v)); }
+    bool string(string_t& v) override { return value(v); }
     bool binary(binary_t&) override { return false; }
 
     bool key(string_t& key) override
     {
-        (open_.size() == 1 ? outerKey_ : key_) = std::move(key);
+        (open_.size() == 1 ? outerKey_ : key_) = key;
         return true;
     }
 
@@ -82,14 +87,16 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    bool value(Json v)
+    template <typename Value>
+    bool value(const Value& v)
     {
         if (open_ == "o") {
-            member(outerKey_, v);
+            member(outerKey_, Json(v));
             return true;
         }
         if (open_ == "oo" || open_ == "oao") {
-            fields_.emplace_back(key_, std::move(v));
+            if (keepFields)
+                fields_.emplace_back(key_, v);
             return true;
         }
         return false;  // a value straight in an array, or outside any object

@@ -62,8 +62,8 @@ void CheckCity(const FlatJsonReader::Fields& city, std::size_t k, const std::vec
     Require(k < tags.size(), "the JSON report lists no more cities than the save holds");
     const std::string_view name = NameAt(input, tags[k]);
     Require(Field(city, "index") == k && Field(city, "offset") == tags[k], "a city's index and offset");
-    Require(Field(city, "name") == Utf8Of(name.substr(0, kNameBytesShown)) &&
-                Field(city, "name_length") == name.size() &&
+    const auto* shown = Field(city, "name").get_ptr<const std::string*>();
+    Require(shown && *shown == Utf8Of(name.substr(0, kNameBytesShown)) && Field(city, "name_length") == name.size() &&
                 Field(city, "name_truncated") == (name.size() > kNameBytesShown),
             "a city's name, its shown bytes in UTF-8, and its length");
     bool inside = true;

@@ -350,6 +350,7 @@ void CheckDiffOutput(const EditorState& a, const EditorState& b, bool json, bool
     nlohmann::json hidden;
     nlohmann::json sameSaid;
     FlatJsonReader document;
+    document.keepFields = false;
     document.member = [&](const std::string& key, const nlohmann::json& value) {
         if (key == "hidden_advance_changes")
             hidden = value;

@@ -398,7 +398,7 @@ TEST(O3saveLinkedSave, FindsTheBackupsOfTheLinksTargetOnceItIsGone)
     std::filesystem::create_directory(folder.file("ln"));
     WriteFile(target, kTurn140);
     std::filesystem::create_symlink("../saves/real.sav", link);
-    const auto run = [&](std::vector<std::string> arguments) {
+    const auto run = [&](const std::vector<std::string>& arguments) {
         return RunO3save(arguments, folder.file("data"), folder.path().string());
     };
     ASSERT_EQ(run({"set", link, "--turn", "141"}).status, 0);

@@ -25,14 +25,13 @@ struct BackupInfo : ListedSave {
 
 std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& folder)
 {
-    const std::string prefix = BackupPrefix(file);
     const std::vector<std::string> paths = BackupsOf(folder, file);
     std::vector<BackupInfo> backups;
     for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
         BackupInfo info;
         info.path = *path;
         info.name = disk::TextOf(disk::PathOf(*path).filename());
-        info.time = BackupTimeOf(info.name, prefix);
+        info.time = BackupTimeOf(info.name);
         info.size = ListedSizeOf(*path);
         try {
             EditorState state;

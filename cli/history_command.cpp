@@ -29,7 +29,6 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
 {
     std::vector<std::string> paths = BackupsOf(folder, file);
     paths.push_back(file);
-    const std::string prefix = BackupPrefix(file);
     std::vector<Entry> entries;
     std::optional<EditorState> previous;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -37,7 +36,7 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
         entry.path = paths[i];
         const bool isSave = i + 1 == paths.size();
         if (!isSave)
-            entry.time = BackupTimeOf(disk::TextOf(disk::PathOf(entry.path).filename()), prefix);
+            entry.time = BackupTimeOf(disk::TextOf(disk::PathOf(entry.path).filename()));
         std::optional<EditorState> current;
         try {
             current.emplace();

@@ -4,6 +4,7 @@
 #include "calendar.h"
 #include "change_rows.h"
 #include "command_line.h"
+#include "disk.h"
 #include "failure.h"
 #include "file_error.h"
 #include "protect.h"
@@ -43,6 +44,19 @@ void EditAdvances(EditorState& state, const SetRequest& request)
         SetAdvanceKnown(state, number, false);
 }
 
+// Refuses an --output in a folder that is not there, naming that folder, before any work.
+void RefuseOutputWithoutFolder(const std::string& output)
+{
+    const std::string folder = disk::TextOf(disk::PathOf(output).parent_path());
+    if (folder.empty())
+        return;
+    const disk::Kind kind = disk::StatusOf(folder).kind;
+    if (kind == disk::Kind::Missing)
+        throw FileError("This folder does not exist, so --output cannot write " + output + " in it", folder);
+    if (kind != disk::Kind::Folder)
+        throw FileError("This is not a folder, so --output cannot write " + output + " in it", folder);
+}
+
 void PrintChanges(const std::vector<ChangeRow>& changes, std::ostream& out)
 {
     if (changes.empty()) {
@@ -71,6 +85,8 @@ void Set(const SetRequest& request, std::ostream& out)
                             " itself; --output writes a copy and leaves the save alone: leave --output out to "
                             "change the save",
                         request.output);
+    if (!request.output.empty())
+        RefuseOutputWithoutFolder(request.output);
     const bool writesTheFile = !request.dryRun && request.output.empty();
     LoadSaveGame(state, request.file, writesTheFile ? Access::ReadWrite : Access::ReadOnly);
 
@@ -95,14 +111,21 @@ void Set(const SetRequest& request, std::ostream& out)
     }
     // A file o3save did not read is written over on request; the file it read only if unchanged.
     const bool anotherFile = state.SavePath != request.file;
+    // A full or unusable backup folder, or none at all, need not block every save: say how to go on.
+    const auto withoutBackup = [](const FileError& failure) {
+        return FileError(std::string(failure.what()) + "; --no-backup saves without a backup", failure.path());
+    };
+    std::string backupFolder;
+    try {
+        backupFolder = request.backup ? DefaultBackupFolder() : "";
+    } catch (const FileError& failure) {
+        throw withoutBackup(failure);
+    }
     const SaveResult result = [&] {
         try {
-            return StoreSaveGame(state, request.backup ? DefaultBackupFolder() : "", [&](DiskChange) {
-                return anotherFile;
-            });
+            return StoreSaveGame(state, backupFolder, [&](DiskChange) { return anotherFile; });
         } catch (const BackupFailed& failure) {
-            // A full or unusable backup folder need not block every save: say how to go on.
-            throw FileError(std::string(failure.what()) + "; --no-backup saves without a backup", failure.path());
+            throw withoutBackup(failure);
         }
     }();
     switch (result.outcome) {

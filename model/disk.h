@@ -153,8 +153,9 @@ bool SameFile(const std::string& a, const std::string& b);
 // path made absolute, with links and ".." resolved as far as the path exists.
 std::string FullPath(const std::string& path);
 
-// The folder where the user's programs keep their data: $XDG_DATA_HOME or ~/.local/share on
-// POSIX, %LOCALAPPDATA% on Windows. Throws FileError where there is none.
+// The folder where the user's programs keep their data: $XDG_DATA_HOME (an absolute path, as the
+// XDG rules have it) or ~/.local/share on POSIX, %LOCALAPPDATA% on Windows. Throws FileError where
+// there is none, or where HOME is a relative path.
 std::string UserDataFolder();
 
 // The path of a user's text, and back, for std::filesystem.

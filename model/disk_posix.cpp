@@ -166,6 +166,11 @@ bool CanLinkUnnamedFiles()
 {
     if (error == EACCES || error == EPERM || error == EROFS)
         throw NotReplaceable("The folder of this save takes no new files", ErrorText(error), path);
+    // A file system the system itself makes (/proc, /sys) has files that cannot be replaced.
+    const fs::path folder = fs::path(path).parent_path();
+    struct stat info {};
+    if (error == ENOENT && ::stat(folder.empty() ? "." : folder.c_str(), &info) == 0)
+        throw FileError("This file cannot be replaced: its folder takes no new files", path);
     ThrowFileError(error, path);
 }
 
@@ -720,6 +725,8 @@ std::string UserDataFolder()
     }
     if (!home || !*home)
         throw FileError("No folder for backups: neither XDG_DATA_HOME nor HOME is set", "");
+    if (!fs::path(home).is_absolute())  // it would put the backups wherever the program was started
+        throw FileError("No folder for backups: HOME is not an absolute path", home);
     return (fs::path(home) / ".local/share").string();
 }
 

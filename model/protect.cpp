@@ -1,5 +1,6 @@
 #include "protect.h"
 
+#include "backup_folder.h"
 #include "disk.h"
 #include "file_error.h"
 #include "save_image.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -32,24 +34,50 @@ Time ParseNameTime(const std::string& text)
            milliseconds(number(20, 3));
 }
 
+constexpr std::string_view kTimeShape = "dddd-dd-ddTdd-dd-dd.dddZ";
+
 // The time and counter of a backup suffix "<time>" or "<time>-<n>"; nothing for another file.
 std::optional<std::pair<std::string, int>> ParseBackupSuffix(const std::string& suffix)
 {
-    static const std::string kShape = "dddd-dd-ddTdd-dd-dd.dddZ";
-    if (suffix.size() < kShape.size())
+    if (suffix.size() < kTimeShape.size())
         return std::nullopt;
-    for (std::size_t i = 0; i < kShape.size(); ++i) {
+    for (std::size_t i = 0; i < kTimeShape.size(); ++i) {
         const bool digit = std::isdigit(static_cast<unsigned char>(suffix[i])) != 0;
-        if (kShape[i] == 'd' ? !digit : suffix[i] != kShape[i])
+        if (kTimeShape[i] == 'd' ? !digit : suffix[i] != kTimeShape[i])
             return std::nullopt;
     }
-    const std::string rest = suffix.substr(kShape.size());
+    const std::string rest = suffix.substr(kTimeShape.size());
     if (rest.empty())
         return std::pair{suffix, 1};
     if (rest.size() < 2 || rest.size() > 6 || rest[0] != '-' ||
         !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
-    return std::pair{suffix.substr(0, kShape.size()), std::stoi(rest.substr(1))};
+    return std::pair{suffix.substr(0, kTimeShape.size()), std::stoi(rest.substr(1))};
+}
+
+// A backup's file name, "<save's name>.<8 hex digits of its path>.<time>[-<n>]", in its parts.
+struct BackupName {
+    std::string save;                  // the save's file name, as cut
+    std::string pathHash;              // the 8 hex digits
+    std::pair<std::string, int> made;  // the time in its name and its counter
+};
+
+// The parts of a backup's file name, read from its end; nothing for another file.
+std::optional<BackupName> ParseBackupName(const std::string& file)
+{
+    constexpr std::size_t kHashDigits = 8;
+    const std::size_t timeEnd = file.rfind('Z');  // only digits follow it, in the counter
+    if (timeEnd == std::string::npos || timeEnd + 1 < kTimeShape.size() + kHashDigits + 3)
+        return std::nullopt;
+    const std::size_t timeAt = timeEnd + 1 - kTimeShape.size();
+    auto made = ParseBackupSuffix(file.substr(timeAt));
+    const std::size_t hashAt = timeAt - 1 - kHashDigits;
+    if (!made || file[timeAt - 1] != '.' || file[hashAt - 1] != '.' ||
+        !std::all_of(file.begin() + static_cast<std::ptrdiff_t>(hashAt),
+                     file.begin() + static_cast<std::ptrdiff_t>(timeAt - 1),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); }))
+        return std::nullopt;
+    return BackupName{file.substr(0, hashAt - 1), file.substr(hashAt, kHashDigits), std::move(*made)};
 }
 
 // Room in a file name (255 bytes on the usual systems) for what follows the save's name.
@@ -76,12 +104,46 @@ bool IsMissing(const std::string& path)
     }
 }
 
+// "1a2b3c4d": 8 hex digits of a hash of path, which tell two folders' saves of one name apart.
+std::string PathHashText(const std::string& path)
+{
+    const auto hash = static_cast<std::uint32_t>(
+        ContentHash({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}));
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
+    return digits;
+}
+
+// "<name>.<8 hex digits>" for the full path of a save.
+std::string PrefixOf(const std::string& fullPath)
+{
+    return CutName(disk::TextOf(disk::PathOf(fullPath).filename()), kBackupNameBytes) + "." + PathHashText(fullPath);
+}
+
+// Symbolic links a path may lead through before it counts as a loop, as Linux allows.
+constexpr int kLinkHops = 40;
+
+// Throws SharedFolder unless the folder that holds folder, where there is one, is the user's
+// alone, as the folder itself must be: whoever may write there may put a link in folder's place.
+void RefuseSharedHolder(const std::string& folder)
+{
+    const fs::path holder = disk::PathOf(folder).parent_path();
+    if (holder.empty() || holder == disk::PathOf(folder))
+        return;
+    const std::string text = disk::TextOf(holder);
+    if (disk::StatusOf(text).kind != disk::Kind::Missing)
+        disk::RefuseSharedFolder(text);
+}
+
 // Creates folder and every missing folder above it, private to the user, adding those it made to
-// made. Throws FileError naming the first part that is in the way.
+// made. Throws FileError naming the first part that is in the way, SharedFolder where folder or
+// the one holding it is not the user's alone, checked before anything is made in it.
 void CreatePrivateFolder(const std::string& folder, std::vector<std::string>& made)
 {
+    const fs::path whole = disk::PathOf(folder);
+    const fs::path holder = whole.parent_path();
     fs::path part;
-    for (const fs::path& element : disk::PathOf(folder)) {
+    for (const fs::path& element : whole) {
         part /= element;
         const std::string text = disk::TextOf(part);
         const bool missing = IsMissing(text);
@@ -92,6 +154,8 @@ void CreatePrivateFolder(const std::string& folder, std::vector<std::string>& ma
             throw FileError("The backup folder cannot be made: this is a file, not a folder", text);
         if (error > 0)
             throw FileError("The backup folder cannot be made: " + ErrorText(error), text);
+        if (part == whole || (part == holder && holder != whole))
+            disk::RefuseSharedFolder(text);
     }
 }
 
@@ -161,14 +225,25 @@ bool AdoptSameContent(EditorState& state, const FileStamp& disk)
     return true;
 }
 
+std::string TruePath(const std::string& savePath)
+{
+    fs::path path = disk::PathOf(disk::FullPath(savePath));
+    for (int hop = 0; hop < kLinkHops; ++hop) {
+        const std::optional<std::string> target = disk::LinkTargetAt(disk::TextOf(path));
+        if (!target || target->empty())
+            break;
+        const fs::path next = path.parent_path() / disk::PathOf(*target);
+        const fs::path name = next.filename();
+        path = name.empty() || name == "." || name == ".."
+                   ? disk::PathOf(disk::FullPath(disk::TextOf(next)))
+                   : disk::PathOf(disk::FullPath(disk::TextOf(next.parent_path()))) / name;
+    }
+    return disk::TrueCase(disk::TextOf(path));
+}
+
 std::string BackupPrefix(const std::string& savePath)
 {
-    const std::string whole = disk::FullPath(savePath);
-    const auto hash = static_cast<std::uint32_t>(
-        ContentHash({reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()}));
-    char digits[16];
-    std::snprintf(digits, sizeof digits, ".%08x", static_cast<unsigned>(hash));
-    return CutName(disk::TextOf(disk::PathOf(whole).filename()), kBackupNameBytes) + digits;
+    return PrefixOf(TruePath(savePath));
 }
 
 std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, const std::string& savePath,
@@ -203,36 +278,51 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
 std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath,
                                    std::chrono::system_clock::time_point now)
 {
+    const std::string canonical = TruePath(savePath);
+    const fs::path canonicalPath = disk::PathOf(canonical);
+    const std::string fileName = disk::TextOf(canonicalPath.filename());
+    const std::string cutName = CutName(fileName, kBackupNameBytes);
+    const std::string canonicalHash = PathHashText(canonical);
+    // Earlier versions keyed a save by its path as given, made full.
+    const std::string asGiven = PrefixOf(disk::FullPath(savePath));
+    const auto belongs = [&](const BackupName& name) {
+        if (name.save + "." + name.pathHash == asGiven)
+            return true;
+        if (!disk::SameName(name.save, cutName))
+            return false;
+        // A save that is gone is spelled as given; its backups keep the spelling it had.
+        return name.pathHash == canonicalHash ||
+               (cutName == fileName &&
+                name.pathHash == PathHashText(disk::TextOf(canonicalPath.parent_path() / disk::PathOf(name.save))));
+    };
+
+    std::vector<disk::FolderFile> files;
+    try {
+        RefuseSharedHolder(folder);
+        files = disk::FilesInPrivateFolder(folder, [&](const std::string& file) {
+            const std::optional<BackupName> name = ParseBackupName(file);
+            return name && belongs(*name);
+        });
+    } catch (const disk::SharedFolder&) {
+        throw;
+    } catch (const FileError& error) {
+        throw FileError(std::string("The backup folder cannot be read: ") + error.what(), error.path());
+    }
+
     struct Found {
         bool present;  // made no later than now
         Time made;
         std::pair<std::string, int> name;  // the time in its name and its counter
         std::string path;
     };
-    const std::string prefix = BackupPrefix(savePath) + ".";
-    std::vector<std::string> entries;
-    try {
-        entries = disk::FolderEntries(folder);
-    } catch (const FileError& error) {
-        throw FileError(std::string("The backup folder cannot be read: ") + error.what(), error.path());
-    }
     std::vector<Found> found;
-    for (const std::string& file : entries) {
-        if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const auto key = ParseBackupSuffix(file.substr(prefix.size()));
-        if (!key)
-            continue;
-        std::string path = disk::TextOf(disk::PathOf(folder) / disk::PathOf(file));
-        Time made = ParseNameTime(key->first);
-        try {
-            if (const disk::Status status = disk::StatusOf(path); status.kind == disk::Kind::File)
-                made = std::min(made, Time(std::chrono::floor<std::chrono::milliseconds>(
-                                          std::chrono::nanoseconds(status.modifiedNs))));
-        } catch (const FileError&) {
-            // the name alone tells
-        }
-        found.push_back({made <= std::chrono::floor<std::chrono::milliseconds>(now), made, *key, std::move(path)});
+    found.reserve(files.size());
+    for (disk::FolderFile& file : files) {
+        BackupName name = *ParseBackupName(file.name);
+        const Time made = std::min(ParseNameTime(name.made.first), Time(std::chrono::floor<std::chrono::milliseconds>(
+                                                                       std::chrono::nanoseconds(file.modifiedNs))));
+        found.push_back({made <= std::chrono::floor<std::chrono::milliseconds>(now), made, std::move(name.made),
+                         disk::TextOf(disk::PathOf(folder) / disk::PathOf(file.name))});
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tie(a.present, a.made, a.name) < std::tie(b.present, b.made, b.name);

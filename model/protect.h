@@ -62,13 +62,20 @@ bool AdoptSameContent(EditorState& state, const FileStamp& disk);
 // name carries it with '-', which sorts in time order and which no file system minds.
 std::string UtcTimeText(std::chrono::system_clock::time_point time, char clockSeparator);
 
+// The save's full path with its links resolved, the last one too where its target is gone, as the
+// file system spells it (on Windows in its true letter case): a save reached through a link is the
+// file the link names, even once that file was deleted.
+std::string TruePath(const std::string& savePath);
+
 // How every backup of the save at savePath is named: its file name (cut to leave room for the
 // rest) and 8 hex digits of its full path, so that two folders' "game.sav" never share backups.
+// The path is the save's TruePath.
 std::string BackupPrefix(const std::string& savePath);
 
 // Writes content as a new backup of the save at savePath into folder, "<prefix>.<UTC time>",
 // with the save's permission bits mode, synced, and never over an existing file (a taken name
-// gets "-2", "-3", ...). Creates the folder private to the user. Removes all but the newest
+// gets "-2", "-3", ...). Creates the folder private to the user, and writes nothing where it, or
+// the folder holding it, is a link or not the user's alone. Removes all but the newest
 // kBackupsKept backups of that save (BackupsOf's order), never the one it made. Returns the
 // backup's path. Throws FileError naming the folder when the backup cannot be written, having
 // removed the folders it made on the way.
@@ -78,8 +85,10 @@ std::string BackUp(std::span<const std::uint8_t> content, std::uint32_t mode, co
 // The backups of the save at savePath in folder, oldest first by when each was made: the time in
 // its name, or the time the folder records it was written where that is earlier (a copy from a
 // machine whose clock ran ahead). A backup made later than now (a clock set back since) counts
-// as older than every other: it never pushes a present one out. None where there is no folder
-// yet; throws FileError naming the folder, or the part of its path in the way, when it cannot be
-// read.
+// as older than every other: it never pushes a present one out. Only regular files count, never a
+// link; backups named after another spelling of the save's path by earlier versions count too.
+// None where there is no folder yet; throws FileError naming the folder, or the part of its path
+// in the way, when it cannot be read, and disk::SharedFolder where it, or the folder holding it,
+// is a link or not the user's alone.
 std::vector<std::string> BackupsOf(const std::string& folder, const std::string& savePath,
                                    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());

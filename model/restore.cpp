@@ -17,7 +17,8 @@ SaveResult RestoreBackup(const std::string& backupPath, const std::string& saveP
     // is backed up as it was, and its restore must be undoable like any other.
     EditorState state;
     LoadImage(state, backupPath, Access::ReadOnly);
-    SaveAs(state, savePath);
+    // The file the backups are of: through a link whose file was deleted, that file is made anew.
+    SaveAs(state, TruePath(savePath));
     // The save counts as holding the backup's bytes, so that a file that already does is left
     // alone and any other content is a change on disk, which is backed up before it is replaced.
     state.DiskStamp = {};

@@ -6,8 +6,9 @@
 
 #include <string>
 
-// Writes the backup at backupPath over the save at savePath (or anew where the save is gone)
-// with the one Save: under the save's lock, the file it finds there is backed up into
+// Writes the backup at backupPath over the save at savePath (or anew where the save is gone; at
+// the TruePath, so through a link whose file was deleted that file is made again) with the one
+// Save: under the save's lock, the file it finds there is backed up into
 // backupFolder first, unless it already holds the backup's bytes, in which case nothing is
 // written (NothingToWrite). The backup's bytes are put back as they are, whether or not they load
 // as a save. Throws FileError naming backupPath when it is not one of

@@ -62,11 +62,14 @@ std::string StepText(const StepSummary& step, int player)
 
 // A backup's name ends in "<prefix>.2026-12-15T05-50-12.345Z" (and "-n" when that time was
 // taken): the time with the colons a file name avoids put back.
-std::string BackupTimeOf(const std::string& name, const std::string& prefix)
+std::string BackupTimeOf(const std::string& name)
 {
-    std::string time = name.substr(std::min(name.size(), prefix.size() + 1), 24);
-    if (time.size() == 24)
-        time[13] = time[16] = ':';
+    constexpr std::size_t kTimeLength = 24;   // "2026-12-15T05-50-12.345Z"
+    const std::size_t end = name.rfind('Z');  // only the counter's digits follow it
+    if (end == std::string::npos || end + 1 < kTimeLength)
+        return {};
+    std::string time = name.substr(end + 1 - kTimeLength, kTimeLength);
+    time[13] = time[16] = ':';
     return time;
 }
 
@@ -107,11 +110,10 @@ SaveBackups CompareBackupsWithSave(const EditorState& state, const std::string& 
         backups.saveBeingWritten = dynamic_cast<const FileBeingWritten*>(&failure) != nullptr;
     }
 
-    const std::string prefix = BackupPrefix(state.SavePath);
     for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
         BackupVersion version;
         version.path = *path;
-        version.time = BackupTimeOf(disk::TextOf(disk::PathOf(*path).filename()), prefix);
+        version.time = BackupTimeOf(disk::TextOf(disk::PathOf(*path).filename()));
         version.size = SizeOf(*path);
         try {
             EditorState backup;

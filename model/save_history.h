@@ -29,9 +29,8 @@ StepSummary SummarizeStep(const EditorState& before, const EditorState& after, i
 // changed", or "no change".
 std::string StepText(const StepSummary& step, int player);
 
-// The time a backup was made, "2026-12-15T05:50:12.345Z", from its file name and the
-// BackupPrefix of its save.
-std::string BackupTimeOf(const std::string& name, const std::string& prefix);
+// The time a backup was made, "2026-12-15T05:50:12.345Z", from its file name.
+std::string BackupTimeOf(const std::string& name);
 
 // One backup of a save, and how the save on disk differs from it.
 struct BackupVersion {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <functional>
 
 #include <unistd.h>
@@ -311,7 +312,7 @@ TEST_F(O3saveBackups, HistoryOfASaveThatIsGoneListsItsBackupsAndSaysWhyWithStatu
 struct Unreadable {
     const char* name;
     std::function<std::string(const std::string& backups, ScratchFolder& folder)> make;  // returns the path named
-    const char* reason;
+    const char* reason;  // what o3save says after the path
 };
 
 void PrintTo(const Unreadable& unreadable, std::ostream* out)
@@ -336,40 +337,41 @@ TEST_P(O3saveUnreadableBackups, AreAFailureNamingWhatIsInTheWay)
 
     EXPECT_EQ(list.status, 1) << list.out;
     EXPECT_EQ(list.out, "");
-    EXPECT_EQ(list.err, "o3save: " + named + ": The backup folder cannot be read: " + unreadable.reason + "\n");
+    EXPECT_EQ(list.err, "o3save: " + named + ": " + unreadable.reason + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Listing, O3saveUnreadableBackups,
     testing::Combine(
-        testing::Values(Unreadable{"AFileInItsPlace",
-                                   [](const std::string& backups, ScratchFolder&) {
-                                       std::filesystem::remove_all(backups);
-                                       WriteFile(backups, Bytes(3, 0));
-                                       return backups;
-                                   },
-                                   "This is a file, not a folder"},
-                        Unreadable{"AFileInThePlaceOfItsParent",
-                                   [](const std::string& backups, ScratchFolder&) {
-                                       const std::string parent = std::filesystem::path(backups).parent_path().string();
-                                       std::filesystem::remove_all(parent);
-                                       WriteFile(parent, Bytes(3, 0));
-                                       return parent;
-                                   },
-                                   "This is a file, not a folder"},
-                        Unreadable{"ASymbolicLinkToNothing",
-                                   [](const std::string& backups, ScratchFolder& folder) {
-                                       std::filesystem::remove_all(backups);
-                                       std::filesystem::create_directory_symlink(folder.file("gone"), backups);
-                                       return backups;
-                                   },
-                                   "This is a symbolic link to something that is not there"},
-                        Unreadable{"WithoutLeaveToRead",
-                                   [](const std::string& backups, ScratchFolder&) {
-                                       std::filesystem::permissions(backups, std::filesystem::perms::none);
-                                       return backups;
-                                   },
-                                   "File access denied"}),
+        testing::Values(
+            Unreadable{"AFileInItsPlace",
+                       [](const std::string& backups, ScratchFolder&) {
+                           std::filesystem::remove_all(backups);
+                           WriteFile(backups, Bytes(3, 0));
+                           return backups;
+                       },
+                       "The backup folder cannot be read: This is a file, not a folder"},
+            Unreadable{"AFileInThePlaceOfItsParent",
+                       [](const std::string& backups, ScratchFolder&) {
+                           const std::string parent = std::filesystem::path(backups).parent_path().string();
+                           std::filesystem::remove_all(parent);
+                           WriteFile(parent, Bytes(3, 0));
+                           return parent;
+                       },
+                       "The backup folder cannot be read: This is a file, not a folder"},
+            Unreadable{"ASymbolicLinkToNothing",
+                       [](const std::string& backups, ScratchFolder& folder) {
+                           std::filesystem::remove_all(backups);
+                           std::filesystem::create_directory_symlink(folder.file("gone"), backups);
+                           return backups;
+                       },
+                       "This folder is not safe for backups: it is a symbolic link, which may lead anywhere"},
+            Unreadable{"WithoutLeaveToRead",
+                       [](const std::string& backups, ScratchFolder&) {
+                           std::filesystem::permissions(backups, std::filesystem::perms::none);
+                           return backups;
+                       },
+                       "The backup folder cannot be read: File access denied"}),
         testing::Values("backups", "history")),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "For" + std::get<1>(info.param); });
 
@@ -382,6 +384,68 @@ TEST_F(O3saveBackups, ABackupFolderThatIsNotThereYetHoldsNoBackups)
     const O3saveRun history = run({"history", save, "--json"});
     EXPECT_EQ(history.status, 0) << history.err;
     EXPECT_EQ(nlohmann::json::parse(history.out)["entries"].size(), 1u);
+}
+
+// A save reached through a symbolic link: its backups are those of the file the link names, and
+// they are found through the link once that file is deleted, the case restore exists for. A
+// backup that an earlier version filed under the link's own path is found too.
+TEST(O3saveLinkedSave, FindsTheBackupsOfTheLinksTargetOnceItIsGone)
+{
+    ScratchFolder folder;
+    const std::string target = folder.file("saves/real.sav");
+    const std::string link = folder.file("ln/g.sav");
+    std::filesystem::create_directory(folder.file("saves"));
+    std::filesystem::create_directory(folder.file("ln"));
+    WriteFile(target, kTurn140);
+    std::filesystem::create_symlink("../saves/real.sav", link);
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        return RunO3save(arguments, folder.file("data"), folder.path().string());
+    };
+    ASSERT_EQ(run({"set", link, "--turn", "141"}).status, 0);
+    std::filesystem::remove(target);
+    const std::uint64_t linkHash = ContentHash({reinterpret_cast<const std::uint8_t*>(link.data()), link.size()});
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(linkHash & 0xFFFFFFFFu));
+    const std::string earlier = folder.file("data/o3edit/backups/g.sav.") + digits + ".2026-01-01T00-00-00.000Z";
+    WriteFile(earlier, kTurn142);
+
+    const O3saveRun backups = run({"backups", link, "--json"});
+    ASSERT_EQ(backups.status, 0) << backups.err;
+    const auto listed = nlohmann::json::parse(backups.out)["backups"];
+    ASSERT_EQ(listed.size(), 2u) << backups.out;
+    EXPECT_EQ(listed[0]["turn"], 140);
+    EXPECT_EQ(listed[1]["backup"], earlier);
+
+    const O3saveRun history = run({"history", link, "--json"});
+    const auto entries = nlohmann::json::parse(history.out)["entries"];
+    ASSERT_EQ(entries.size(), 3u) << history.out;
+    EXPECT_EQ(entries[0]["turn"], 142);
+    EXPECT_EQ(entries[1]["turn"], 140);
+    EXPECT_EQ(entries[2]["path"], link);
+
+    const O3saveRun restore = run({"restore", link});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_TRUE(ReadFile(link) == kTurn140);
+}
+
+// A relative HOME names no place: backups there would land wherever o3save was started.
+TEST(O3saveBackupFolder, IsNeverUnderARelativeHome)
+{
+    ScratchFolder folder;
+    const std::string save = folder.file("game.sav");
+    WriteFile(save, kTurn140);
+    const std::string home = "o3edit-relative-home-" + std::to_string(getpid());
+
+    const O3saveRun set = RunO3save({{"set", save, "--turn", "141"}, "", folder.path().string(), {}, {"HOME=" + home}});
+
+    const bool madeHere = std::filesystem::exists(home);
+    std::filesystem::remove_all(home);
+    EXPECT_FALSE(madeHere);
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(set.err,
+              "o3save: " + home +
+                  ": No folder for backups: HOME is not an absolute path; --no-backup saves without a backup\n");
+    EXPECT_TRUE(ReadFile(save) == kTurn140);
 }
 
 // A save whose name is no UTF-8: every path in the JSON comes back exactly from its "_bytes"

@@ -379,6 +379,38 @@ TEST_F(O3save, OutputWritesThroughNoLinkAndOverNoOtherFileUnlessTold)
     EXPECT_EQ(GetLittleEndian(ReadFile(folder.file("precious.txt")), 822, 2), 7u);
 }
 
+// An --output that cannot be written is refused with the true reason, naming what stands in the way.
+TEST_F(O3save, OutputThatCannotBeWrittenSaysWhy)
+{
+    WriteFile(folder.file("a-file"), Bytes(3, 0));
+    struct Case {
+        std::string output;
+        bool replaceAnyFile;
+        std::string said;  // after "o3save: "
+    };
+    std::vector<Case> cases{{folder.file("nodir/x.sav"), false,
+                             folder.file("nodir") + ": This folder does not exist, so --output cannot write " +
+                                 folder.file("nodir/x.sav") + " in it"},
+                            {folder.file("a-file/x.sav"), false,
+                             folder.file("a-file") + ": This is not a folder, so --output cannot write " +
+                                 folder.file("a-file/x.sav") + " in it"}};
+    // Only root may open a file there for writing at all, and then the folder refuses the new file.
+    if (::geteuid() == 0)
+        cases.push_back(
+            {"/proc/version", true, "/proc/version: This file cannot be replaced: its folder takes no new files"});
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments{"set", save, "--turn", "9", "--output", test.output, "--no-backup"};
+        if (test.replaceAnyFile)
+            arguments.emplace_back("--replace-any-file");
+
+        const O3saveRun set = run(arguments);
+
+        EXPECT_EQ(set.status, 1) << test.output;
+        EXPECT_EQ(set.err, "o3save: " + test.said + "\n");
+        EXPECT_TRUE(ReadFile(save) == Save()) << test.output;
+    }
+}
+
 // A hard link or another spelling of FILE is FILE: --output, which leaves FILE alone, refuses it
 // instead of writing FILE and saying so.
 TEST_F(O3save, OutputThatIsTheSaveUnderAnotherNameIsRefused)

@@ -80,6 +80,32 @@ TEST(DiskFaults, ASaveInAFolderNamedInOtherLettersLoadsSavesAndIsBackedUp)
     EXPECT_EQ(BackupPrefix(Utf8(save)).substr(0, 11), "Z\xC3\xBCrich.sav");
 }
 
+// Windows names a file the same whatever its letter case: a save named in other letters shares the
+// backups of its true spelling, and finds them still once the save is gone.
+TEST(DiskFaults, ASaveNamedInOtherLetterCaseSharesItsBackups)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "only Windows names files whatever their letter case";
+#else
+    ScratchFolder scratch;
+    fs::create_directory(scratch.path() / fs::path(u8"SPIELSTÄNDE"));
+    const fs::path save = scratch.path() / fs::path(u8"SPIELSTÄNDE") / fs::path(u8"rom ünd 日本.sav");
+    const std::string other = Utf8(scratch.path() / fs::path(u8"spielstände") / fs::path(u8"ROM ÜND 日本.SAV"));
+    const Bytes content = RandomBytes(500, 13);
+    WriteBytes(save, content);
+    const std::string backups = scratch.file("backups");
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<std::string> made{BackUp(content, 0600, Utf8(save), backups, now),
+                                        BackUp(content, 0600, other, backups, now + std::chrono::seconds(1))};
+
+    EXPECT_EQ(BackupsOf(backups, Utf8(save)), made);
+    EXPECT_EQ(BackupsOf(backups, other), made);
+    fs::remove(save);
+    EXPECT_EQ(BackupsOf(backups, Utf8(save)), made);
+    EXPECT_EQ(BackupsOf(backups, other), made);
+#endif
+}
+
 TEST(DiskFaults, AReadOnlySaveIsRefusedAndKept)
 {
 #ifndef _WIN32

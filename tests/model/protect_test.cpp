@@ -100,15 +100,16 @@ TEST(Backups, AreListedOldestFirstAndOnlyForTheirSave)
     const std::string save = folder.file("game.sav");
     const std::string prefix = BackupPrefix(save);
     const std::string other = BackupPrefix(folder.file("elsewhere/game.sav"));
+    fs::create_directory(folder.file("backups"));
     for (const std::string& name :
          {prefix + ".2026-01-02T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-10",
           prefix + ".2026-01-01T00-00-00.000Z-2", prefix + ".2026-01-01T00-00-00.000Z", prefix + ".bak",
           prefix + ".2026-01-01T00-00-00.000Z.old", other + ".2026-01-01T00-00-00.000Z",
           std::string("game.sav.2026-01-01T00-00-00.000Z"), std::string("other.sav.2026-01-01T00-00-00.000Z")})
-        WriteFile(folder.file(name), {});
+        WriteFile(folder.file("backups/" + name), {});
 
     std::vector<std::string> names;
-    for (const std::string& path : BackupsOf(folder.path().string(), save))
+    for (const std::string& path : BackupsOf(folder.file("backups"), save))
         names.push_back(fs::path(path).filename().string());
     EXPECT_EQ(names,
               (std::vector<std::string>{prefix + ".2026-01-01T00-00-00.000Z", prefix + ".2026-01-01T00-00-00.000Z-2",

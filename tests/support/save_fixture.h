@@ -109,7 +109,8 @@ public:
 #else
         const std::string mountPoint = file(name);
         std::filesystem::create_directory(mountPoint);
-        const std::string options = "size=" + std::to_string(size);
+        // The user's own, as a folder of theirs would be, not open to all as a tmpfs is at first.
+        const std::string options = "size=" + std::to_string(size) + ",mode=0700";
         if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
             return false;
         mounts_.push_back(mountPoint);

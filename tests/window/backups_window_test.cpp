@@ -155,8 +155,7 @@ private slots:
 
         const QStringList& questions = saved.editor.dialogs.questions;
         QCOMPARE(questions.size(), 1);
-        const QString made = LocalBackupTime(
-            BackupTimeOf(std::filesystem::path(oldest).filename().string(), BackupPrefix(saved.path.toStdString())));
+        const QString made = LocalBackupTime(BackupTimeOf(std::filesystem::path(oldest).filename().string()));
         for (const QString& told : {saved.path, made, QStringLiteral("turn 140 (250 A.D.)")})
             QVERIFY2(questions[0].contains(told), qPrintable(told + QStringLiteral(" in ") + questions[0]));
         QCOMPARE(questions[0].contains(QStringLiteral("lost")), edited);

@@ -24,7 +24,8 @@ void RefuseShared(const struct stat& info, const std::string& path)
         throw SharedFolder(reason + "it is a symbolic link, which may lead anywhere", path);
     if (!S_ISDIR(info.st_mode))
         throw FileError("This is a file, not a folder", path);
-    if (info.st_uid != ::geteuid())
+    // Root's folders are safe for everyone: whoever could plant a link in one could do anything.
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
         throw SharedFolder(reason + "it belongs to another user", path);
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         throw SharedFolder(reason + "other users may write in it", path);

@@ -222,6 +222,7 @@ TEST(OtherUsers, AnotherPlayersSaveIsWrittenInPlaceAndStaysTheOwners)
     ExpectOwnedByTheTeam(team.save);
     EXPECT_EQ(GetLittleEndian(ReadFile(team.save), kTurnAt, 2), 141u);
     EXPECT_EQ(ScratchFolder::entriesOf(team.folder.file("team")), std::vector<std::string>{"team.sav"});
+    ASSERT_EQ(::lchown(team.backups.c_str(), 0, 0), 0);  // no one lists another user's backup folder
     const std::vector<std::string> backups = BackupsOf(team.backups, team.save);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(ReadFile(backups[0]), SaveBytes());

@@ -331,12 +331,18 @@ std::string SaveInAClosedFolder(ScratchFolder& folder, const Bytes& onDisk, cons
     WriteFile(path, onDisk);
     folder.giveTo(kOrdinaryUser, kOrdinaryGroup);
     close(folder.file("saves"));
-    return RunInChild([&] { return BecomeOrdinaryUser() && limit(); },
-                      [&] {
-                          return FileErrorText([&] {
-                              StoreSaveGame(state, folder.file("backups"), [](DiskChange) { return true; });
-                          });
-                      });
+    const std::string error = RunInChild([&] { return BecomeOrdinaryUser() && limit(); },
+                                         [&] {
+                                             return FileErrorText([&] {
+                                                 StoreSaveGame(state, folder.file("backups"),
+                                                               [](DiskChange) { return true; });
+                                             });
+                                         });
+    // The test looks at the backups as the owner of their folder and of the one holding it: no
+    // one lists another user's backup folder.
+    EXPECT_EQ(::lchown(folder.path().c_str(), ::geteuid(), ::getegid()), 0);
+    EXPECT_EQ(::lchown(folder.file("backups").c_str(), ::geteuid(), ::getegid()), 0);
+    return error;
 }
 
 TEST(SaveInPlace, WhereTheFolderTakesNoNewFileTheFileIsWrittenAfterABackup)

@@ -41,8 +41,11 @@ grep -qF '<launchable type="desktop-id">o3edit.desktop</launchable>' "$prefix/sh
     fail "the AppStream entry does not launch o3edit.desktop"
 
 for page in o3edit o3save; do
-    report=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
-    [[ -z $report ]] || fail "man $page: $report"
+    # In a plain ASCII locale too, where a character such as "…" has no glyph and troff warns.
+    for locale in C.UTF-8 C; do
+        report=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+        [[ -z $report ]] || fail "man $page in the $locale locale: $report"
+    done
     man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q -- '--version' || fail "man $page does not name --version"
 done
 for command in backups restore; do

@@ -2,7 +2,7 @@
 // against a hand-written write and fsync.
 #include "bench_images.h"
 #include "cities.h"
-#include "save_image.h"
+#include "image_file.h"
 
 #include <benchmark/benchmark.h>
 

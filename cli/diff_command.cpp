@@ -4,6 +4,7 @@
 #include "calendar.h"
 #include "command_line.h"
 #include "failure.h"
+#include "image_file.h"
 #include "json_text.h"
 #include "save_diff.h"
 #include "save_game.h"

@@ -1,5 +1,6 @@
 #include "standard_output.h"
 
+#include "error_text.h"
 #include "file_error.h"
 
 #include <cerrno>

@@ -9,9 +9,9 @@
 #include "cities.h"
 #include "file_error.h"
 #include "fuzz_support.h"
+#include "image_file.h"
 #include "pending_changes.h"
 #include "save_game.h"
-#include "save_image.h"
 
 #include <algorithm>
 #include <climits>

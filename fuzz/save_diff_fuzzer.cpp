@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "naive_save.h"
 #include "save_diff.h"
+#include "save_image.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "save_watcher.h"
 
 #include "file_text.h"
+#include "image_file.h"
 #include "protect.h"
-#include "save_image.h"
 
 #include <QFileInfo>
 

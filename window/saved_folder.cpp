@@ -1,6 +1,7 @@
 #include "saved_folder.h"
 
 #include "disk.h"
+#include "error_text.h"
 #include "file_error.h"
 #include "file_text.h"
 

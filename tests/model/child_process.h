@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "error_text.h"
 #include "file_error.h"
 
 #include <csignal>

@@ -1,9 +1,9 @@
 // The disk as players on either system meet it: a save in a folder named in their own letters,
 // a read-only save, a save another program holds open.
 #include "file_error.h"
+#include "image_file.h"
 #include "protect.h"
 #include "save_fixture.h"
-#include "save_image.h"
 
 #include <gtest/gtest.h>
 

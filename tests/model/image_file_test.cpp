@@ -1,6 +1,7 @@
+#include "image_file.h"
+#include "error_text.h"
 #include "file_error.h"
 #include "save_fixture.h"
-#include "save_image.h"
 
 #include <gtest/gtest.h>
 

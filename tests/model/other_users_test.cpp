@@ -7,6 +7,7 @@
 #include "backup_folder.h"
 #include "calendar.h"
 #include "child_process.h"
+#include "error_text.h"
 #include "file_error.h"
 #include "protect.h"
 #include "restore.h"

@@ -5,6 +5,7 @@
 #include "calendar.h"
 #include "child_process.h"
 #include "cities.h"
+#include "error_text.h"
 #include "file_error.h"
 #include "pending_changes.h"
 #include "protect.h"

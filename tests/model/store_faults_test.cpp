@@ -4,8 +4,8 @@
 // permission bits stay.
 #include "child_process.h"
 #include "file_error.h"
+#include "image_file.h"
 #include "save_fixture.h"
-#include "save_image.h"
 
 #include <gtest/gtest.h>
 

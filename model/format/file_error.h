@@ -70,10 +70,3 @@ class FileBeingWritten : public FileError {
 public:
     using FileError::FileError;
 };
-
-// The user's text for a platform error code (errno on POSIX, GetLastError() on Windows): "File not found", "File access
-// denied", "Disk full", on Windows "The file is in use by another program", or "I/O error <code>".
-std::string ErrorText(int errorCode);
-
-// Throws a FileError with the text of errorCode for path.
-[[noreturn]] void ThrowFileError(int errorCode, const std::string& path);

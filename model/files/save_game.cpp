@@ -1,11 +1,9 @@
 #include "save_game.h"
 
-#include "advances.h"
-#include "calendar.h"
-#include "cities.h"
 #include "disk.h"
 #include "file_error.h"
 #include "pending_changes.h"
+#include "save_contents.h"
 #include "save_lock.h"
 
 #include <cassert>
@@ -93,29 +91,10 @@ void LoadSaveGame(EditorState& state, const std::string& path, Access access)
 
 void LoadSaveGame(EditorState& state, const std::string& path, FileRead read)
 {
-    EditorState loaded;
-    loaded.LastDir = state.LastDir;
-    loaded.PlayerMask = state.PlayerMask;
-    loaded.PlayerMaskInv = state.PlayerMaskInv;
-    loaded.Settle = state.Settle;
-
+    EditorState loaded = StateForLoad(state);
     TakeImage(loaded, path, std::move(read));
-    ReadTurnAndYear(loaded);
-    LocateAdvances(loaded);
-    LoadAdvances(loaded);
-    ScanCities(loaded);
-    loaded.CityIdx = 0;
-
+    ReadSaveContents(loaded);
     state = std::move(loaded);
-}
-
-void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path)
-{
-    FileRead read;
-    read.hash = ContentHash(bytes);
-    read.status.size = static_cast<std::int64_t>(bytes.size());
-    read.bytes = std::move(bytes);
-    LoadSaveGame(state, path, std::move(read));
 }
 
 SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, const DiskQuestion& overwrite)

@@ -1,8 +1,5 @@
-// The save image: the whole file read into memory, written back whole, and the four field
-// accessors through which everything else reads and patches it.
-//
-// Every access goes through one bounds check: nothing outside 0 .. SaveSize-1 is ever read or
-// written. A refused access throws FileError naming the offset, the file's size and the file.
+// The save image on disk: read whole into memory by the stable read, written back whole, through
+// the disk seam.
 #pragma once
 
 #include "disk.h"
@@ -62,13 +59,3 @@ disk::Status StoreImageInPlace(const EditorState& state, const disk::Place& plac
 
 // Whether a and b name the same existing file, through links or not.
 bool SameFile(const std::string& a, const std::string& b);
-
-// Throws FileError unless bytes position .. position+width-1 all lie inside the image.
-void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width);
-
-// Little-endian two's complement fields; readers sign-extend, writers store the low bits and
-// note in FileBytes what the file held where they write.
-std::int16_t ReadInt16(const EditorState& state, std::int64_t position);
-std::int32_t ReadInt32(const EditorState& state, std::int64_t position);
-void WriteInt16(EditorState& state, std::int64_t position, std::int16_t value);
-void WriteInt32(EditorState& state, std::int64_t position, std::int32_t value);

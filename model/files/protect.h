@@ -3,6 +3,7 @@
 // game, typically) since this editor last read or wrote it.
 #pragma once
 
+#include "content_hash.h"
 #include "disk.h"
 #include "editor_state.h"
 
@@ -20,9 +21,6 @@ std::string DefaultBackupFolder();
 
 // Backups kept for each save name, besides the one just made; older ones are removed.
 inline constexpr std::size_t kBackupsKept = 20;
-
-// A fast 64-bit hash of the bytes, for noticing changes (not for security).
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes);
 
 enum class DiskChange {
     None,     // the file holds what was last loaded or saved

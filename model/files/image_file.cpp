@@ -1,7 +1,8 @@
 // LoadImage and StoreImage: the save file on disk, through the disk seam.
+#include "image_file.h"
+
 #include "disk.h"
 #include "file_error.h"
-#include "save_image.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // The disk on POSIX systems.
 #include "disk.h"
 
+#include "error_text.h"
 #include "file_error.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "disk.h"
 #include "file_error.h"
+#include "image_file.h"
 #include "protect.h"
 #include "save_diff.h"
 #include "save_game.h"
-#include "save_image.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "restore_loaded.h"
 
 #include "file_error.h"
+#include "image_file.h"
 #include "protect.h"
 #include "restore.h"
-#include "save_image.h"
 #include "stable_read.h"
 
 #include <optional>

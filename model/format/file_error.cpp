@@ -6,8 +6,3 @@ FileError::FileError(const std::string& reason, std::string path, std::optional<
     : std::runtime_error(reason), path_(std::move(path)), offset_(offset)
 {
 }
-
-void ThrowFileError(int errorCode, const std::string& path)
-{
-    throw FileError(ErrorText(errorCode), path);
-}

@@ -2,6 +2,7 @@
 // open shares everything: the editor never stands in the game's way.
 #include "disk.h"
 
+#include "error_text.h"
 #include "file_error.h"
 #include "wide_text_windows.h"
 

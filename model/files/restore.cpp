@@ -1,8 +1,8 @@
 #include "restore.h"
 
 #include "file_error.h"
+#include "image_file.h"
 #include "protect.h"
-#include "save_image.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "backup_folder.h"
 
 #include "disk.h"
+#include "error_text.h"
 #include "file_error.h"
 
 #include <cerrno>

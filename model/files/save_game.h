@@ -4,8 +4,9 @@
 #pragma once
 
 #include "editor_state.h"
+#include "image_file.h"
 #include "protect.h"
-#include "save_image.h"
+#include "save_contents.h"
 #include "stable_read.h"
 
 #include <functional>
@@ -19,10 +20,6 @@ void LoadSaveGame(EditorState& state, const std::string& path, Access access = A
 
 // The same with read, a trusted read of the file at path made already (by a face that follows it).
 void LoadSaveGame(EditorState& state, const std::string& path, FileRead read);
-
-// The same for bytes already read from path (or made in memory, named path): every step of
-// LoadSaveGame after the read. DiskStamp gets the image's size and hash, and no file or time.
-void LoadSaveImage(EditorState& state, ImageBytes bytes, const std::string& path);
 
 // A face's answer when the file on disk is not what it last loaded or saved (change is Changed
 // or Gone): true writes over it (or anew), false leaves it alone.

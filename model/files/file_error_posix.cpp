@@ -1,4 +1,4 @@
-#include "file_error.h"
+#include "error_text.h"
 
 #include <cerrno>
 

@@ -4,20 +4,22 @@
 
 #include "file_error.h"
 
-#include <QFile>
+#include <QDir>
 #include <QString>
 #include <QTextDocument>
 
 #include <string>
 
+// The model's paths are UTF-8 on Windows (Qt's 8-bit file names there would be the ANSI code
+// page) and the bytes as given elsewhere, which Qt 6 takes as UTF-8 too.
 inline QString FromPath(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return QString::fromStdString(path);
 }
 
 inline std::string ToPath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return QDir::toNativeSeparators(path).toStdString();
 }
 
 // A tooltip that shows text as it is: Qt would take one that looks like markup (a path may) as

@@ -25,5 +25,5 @@ std::optional<std::string> LocalPathOf(const QUrl& url)
     const QByteArray bytes = QByteArray::fromPercentEncoding(here.path(QUrl::FullyEncoded).toLatin1());
     if (QString::fromUtf8(bytes).toUtf8() != bytes)
         return bytes.toStdString();     // not UTF-8: only POSIX names files so, by these very bytes
-    return ToPath(here.toLocalFile());  // Windows' "/C:/..." made "C:/..."
+    return ToPath(here.toLocalFile());  // Windows' "/C:/..." made "C:\..."
 }

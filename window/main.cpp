@@ -2,18 +2,17 @@
 #include "command_line.h"
 #include "dialogs.h"
 #include "editor_state.h"
+#include "process_start.h"
 #include "ready_report.h"
 #include "start_up.h"
 #include "tfrm_main.h"
 
 #include <QApplication>
 
-#include <csignal>
-
 int main(int argc, char* argv[])
 {
-    // A save past the file-size limit then fails with "Disk full" instead of killing the editor.
-    std::signal(SIGXFSZ, SIG_IGN);
+    FailWritesPastFileSizeLimit();
+    UseParentConsole();  // --help, --version and complaints reach the console on Windows too
     Arguments arguments(argc, argv);
     // --help and --version before Qt starts: it needs a display, they do not.
     const CommandLine asked = ReadCommandLine(arguments.options(), arguments.files());

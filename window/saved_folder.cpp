@@ -6,36 +6,53 @@
 #include "file_text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QtGlobal>
 
-#include <cerrno>
 #include <filesystem>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The folder of the settings file at path.
+std::string SettingsFolder(const std::string& path)
+{
+    return disk::TextOf(disk::PathOf(path).parent_path());
+}
+
+// Whether something that is not a folder stands at path; false where that cannot be told.
+bool NoFolderAt(const std::string& path)
+{
+    try {
+        const disk::Kind kind = disk::StatusOf(path).kind;
+        return kind != disk::Kind::Missing && kind != disk::Kind::Folder;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 // Throws a FileError naming the folder of the settings file at path: it is no folder, or it
-// cannot be made one for errorCode.
+// cannot be made one for errorCode (MakeFolders' result).
 [[noreturn]] void ThrowFolderError(const std::string& path, int errorCode)
 {
-    const fs::path folder = disk::PathOf(path).parent_path();
-    std::error_code ignored;
-    if (fs::exists(folder, ignored) && !fs::is_directory(folder, ignored))
-        throw FileError("The settings folder is a file, not a folder", disk::TextOf(folder));
-    const std::string reason = errorCode == ENOTDIR ? "a folder on its path is a file" : ErrorText(errorCode);
-    throw FileError("The settings folder cannot be created (" + reason + ")", disk::TextOf(folder));
+    const std::string folder = SettingsFolder(path);
+    if (NoFolderAt(folder))
+        throw FileError("The settings folder is a file, not a folder", folder);
+    const std::string reason = errorCode < 0 ? "a folder on its path is a file" : ErrorText(errorCode);
+    throw FileError("The settings folder cannot be created (" + reason + ")", folder);
 }
 
 // A file where the settings folder, or one above it, belongs.
 void RefuseBlockedFolder(const std::string& path)
 {
-    std::error_code error;
-    const fs::file_status folder = fs::status(disk::PathOf(path).parent_path(), error);
-    if (error.value() == ENOTDIR || (fs::exists(folder) && !fs::is_directory(folder)))
-        ThrowFolderError(path, ENOTDIR);
+    const fs::path folder = disk::PathOf(SettingsFolder(path));
+    fs::path part = folder.root_path();
+    for (const fs::path& element : folder.relative_path()) {
+        part /= element;
+        if (NoFolderAt(disk::TextOf(part)))
+            ThrowFolderError(path, -1);
+    }
 }
 
 }  // namespace
@@ -67,10 +84,8 @@ SavedFolder ReadSavedFolder(const std::string& path)
 
 void WriteSavedFolder(const std::string& path, const std::string& folder)
 {
-    std::error_code error;
-    fs::create_directories(disk::PathOf(path).parent_path(), error);
-    if (error)
-        ThrowFolderError(path, error.value());
+    if (const int error = disk::MakeFolders(SettingsFolder(path)); error != 0)
+        ThrowFolderError(path, error);
     disk::WritePrivateFile(path, folder + "\r\n");
 }
 

@@ -133,6 +133,11 @@ std::string WriteNewFile(std::span<const std::uint8_t> bytes, std::uint32_t mode
 // already there, -1 where something else is, else the platform's error code.
 int MakeFolder(const std::string& path);
 
+// Makes the folder at path and every missing folder above it, as mkdir -p does: with the
+// permission bits the umask leaves. Returns 0 where they were made or are folders already, -1
+// where something that is not a folder stands at path or above it, else the platform's error code.
+int MakeFolders(const std::string& path);
+
 // Names of the entries of folder; none where nothing is there yet. Throws FileError where it
 // cannot be read: naming the folder (no permission, say), or the part of its path in the way (a
 // file, a symbolic link to nothing).

@@ -662,6 +662,23 @@ int MakeFolder(const std::string& path)
     return 0;
 }
 
+int MakeFolders(const std::string& path)
+{
+    fs::path part;
+    for (const fs::path& element : fs::path(path)) {
+        part /= element;
+        struct stat info {};
+        if (::stat(part.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return -1;
+            continue;
+        }
+        if (errno != ENOENT || (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST))
+            return errno;
+    }
+    return 0;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     DIR* const opened = ::opendir(folder.c_str());

@@ -497,6 +497,18 @@ int MakeFolder(const std::string& path)
     return static_cast<int>(GetLastError());
 }
 
+int MakeFolders(const std::string& path)
+{
+    const std::filesystem::path whole = PathOf(path);
+    std::filesystem::path part = whole.root_path();
+    for (const std::filesystem::path& element : whole.relative_path()) {
+        part /= element;
+        if (const int error = MakeFolder(TextOf(part)); error != 0)
+            return error;
+    }
+    return 0;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;

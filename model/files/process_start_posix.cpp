@@ -1,0 +1,11 @@
+// The process on POSIX systems.
+#include "process_start.h"
+
+#include <csignal>
+
+void FailWritesPastFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void UseParentConsole() {}

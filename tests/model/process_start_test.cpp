@@ -1,8 +1,8 @@
 // What a program sets up as it starts: a write past the file-size limit fails as "Disk full"
 // instead of ending the program.
+#include "process_start.h"
 #include "child_process.h"
 #include "disk.h"
-#include "process_start.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # time_exit.sh O3EDIT [accessible | stalled]: starts O3EDIT with an empty window on the X display
 # of the caller (xvfb-run), presses Ctrl+Q once the window is shown and prints the seconds from
-# the key to the end of the process. With "accessible", in a D-Bus session (dbus-run-session)
-# with an at-spi bus and Qt's accessibility bridge on, as on a desktop with a screen reader,
-# once the registry lists the editor. "stalled" is the same with the at-spi registry stopped
-# all along, as a registry that answers late (Qt 6.4 registers with blocking calls, each given
-# up 25 s after it began; window/accessibility_bridge.h).
+# the key to the end of the process ("exit SECONDS"). With "accessible", in a D-Bus session
+# (dbus-run-session) with an at-spi bus and Qt's accessibility bridge on, as on a desktop with a
+# screen reader, once the registry lists the editor. "stalled" is the same with the at-spi
+# registry stopped all along, as a registry that answers late (Qt 6.4 registers with blocking
+# calls, each given up 25 s after it began: window/accessibility_bridge.h).
 set -euo pipefail
 o3edit=$1
 mode=${2:-}
@@ -27,4 +27,4 @@ start=$(date +%s%N)
 xdotool key ctrl+q
 wait "$editor"
 end=$(date +%s%N)
-echo "$(( (end - start) / 1000 ))e-6"
+echo "exit $(( (end - start) / 1000 ))e-6"

@@ -9,6 +9,7 @@
 set -euo pipefail
 o3edit=$1
 mode=${2:-}
+# shellcheck source=tests/support/atspi_session.sh
 source "$(dirname "$0")/../tests/support/atspi_session.sh"
 scratch=$(mktemp -d)
 trap 'atspi_end; rm -rf "$scratch"' EXIT

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that start o3edit on an accessibility bus of their own, as on a desktop
 # with a screen reader; they run in an X server and a session bus of their own (xvfb-run,
 # dbus-run-session) and call atspi_end as they leave.
@@ -62,5 +63,8 @@ atspi_window_names() {
 # A stopped registry goes on first, so that everything started here can end.
 atspi_end() {
   if [[ -n ${atspi_registry:-} ]]; then kill -CONT "$atspi_registry" 2>/dev/null || true; fi
-  kill $(jobs -p) 2>/dev/null || true
+  local jobs
+  jobs=$(jobs -p)
+  # shellcheck disable=SC2086  # one pid a word
+  if [[ -n $jobs ]]; then kill $jobs 2>/dev/null || true; fi
 }

@@ -6,6 +6,7 @@
 # start, it lists them too.
 set -euo pipefail
 o3edit=$1
+# shellcheck source=tests/support/atspi_session.sh
 source "$(dirname "$0")/../support/atspi_session.sh"
 scratch=$(mktemp -d)
 trap 'atspi_end; rm -rf "$scratch"' EXIT

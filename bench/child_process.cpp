@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output)
+ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output, ChildErrors errors)
 {
     ChildRun run;
     int out[2] = {-1, -1};
@@ -20,10 +20,14 @@ ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output)
     if (output == ChildOutput::Discarded) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     } else {
-        if (pipe2(out, O_CLOEXEC) != 0)
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
             return run;
+        }
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     }
+    if (errors == ChildErrors::Discarded)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -31,7 +35,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (out[1] >= 0)
         close(out[1]);

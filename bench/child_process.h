@@ -17,8 +17,13 @@ struct ChildRun {
 // script reading the output would), or into a pipe whose bytes are kept.
 enum class ChildOutput { Discarded, Drained, Kept };
 
-// Starts arguments[0] (a path) with the rest as its arguments and waits for its end.
-ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output);
+// Where a child's standard error goes: where this process's goes, or thrown away.
+enum class ChildErrors { Shown, Discarded };
+
+// Starts arguments[0] (a path, or a name looked up in PATH) with the rest as its arguments and
+// waits for its end.
+ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output,
+                  ChildErrors errors = ChildErrors::Shown);
 
 // Where the child said "NAME NUMBER" as its last line, the number; else -1.
 double LastNumber(const std::string& output);

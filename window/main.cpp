@@ -1,4 +1,5 @@
 // Start-up: the command line, one state, one window, the event loop until the window closes.
+#include "accessibility_bridge.h"
 #include "command_line.h"
 #include "dialogs.h"
 #include "editor_state.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
 
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
     NameApplication();
+    RegisterAccessibilityWithoutBlocking();
     // Read again without the options Qt took.
     const CommandLine commandLine = ReadCommandLine(arguments.options(), arguments.files());
     if (commandLine.request != CommandLine::Request::Edit)

@@ -2,7 +2,9 @@
 
 #include "file_error.h"
 #include "image_file.h"
-#include "protect.h"
+#include "backup_names.h"
+#include "backup_store.h"
+#include "content_hash.h"
 
 #include <algorithm>
 

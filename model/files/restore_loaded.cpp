@@ -2,7 +2,7 @@
 
 #include "file_error.h"
 #include "image_file.h"
-#include "protect.h"
+#include "content_hash.h"
 #include "restore.h"
 #include "stable_read.h"
 

@@ -5,7 +5,7 @@
 
 #include "editor_state.h"
 #include "image_file.h"
-#include "protect.h"
+#include "disk_change.h"
 #include "save_contents.h"
 #include "stable_read.h"
 

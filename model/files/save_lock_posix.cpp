@@ -7,7 +7,7 @@
 #include "save_lock.h"
 
 #include "file_error.h"
-#include "protect.h"
+#include "content_hash.h"
 
 #include <cerrno>
 #include <cstdio>

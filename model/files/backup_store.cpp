@@ -135,7 +135,8 @@ std::vector<std::string> BackupsOf(const std::string& folder, const std::string&
         BackupName name = *ParseBackupName(file.name);
         const Time made = std::min(name.madeAt(), Time(std::chrono::floor<std::chrono::milliseconds>(
                                                       std::chrono::nanoseconds(file.modifiedNs))));
-        found.push_back({made <= std::chrono::floor<std::chrono::milliseconds>(now), made,
+        found.push_back({made <= std::chrono::floor<std::chrono::milliseconds>(now),
+                         made,
                          {std::move(name.time), name.counter},
                          disk::TextOf(disk::PathOf(folder) / disk::PathOf(file.name))});
     }

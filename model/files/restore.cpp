@@ -1,10 +1,10 @@
 #include "restore.h"
 
-#include "file_error.h"
-#include "image_file.h"
 #include "backup_names.h"
 #include "backup_store.h"
 #include "content_hash.h"
+#include "file_error.h"
+#include "image_file.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "backup_store.h"
 #include "disk.h"
 #include "disk_change.h"
-#include "image_file.h"
 #include "file_error.h"
+#include "image_file.h"
 #include "pending_changes.h"
 #include "save_contents.h"
 #include "save_lock.h"
@@ -107,7 +107,8 @@ SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, co
         if (change != DiskChange::None && !overwrite(change))
             return {SaveOutcome::Declined, ""};
 
-        std::string backup = NeedsBackup(state, backupFolder, disk, change) ? BackUpRead(state, disk, backupFolder) : "";
+        std::string backup = NeedsBackup(state, backupFolder, disk, change) ? BackUpRead(state, disk, backupFolder)
+                                                                            : "";
         if (state.AfterBackup)
             state.AfterBackup();
         std::optional<disk::Status> written;

@@ -1,9 +1,9 @@
 #include "save_history.h"
 
+#include "backup_store.h"
 #include "disk.h"
 #include "file_error.h"
 #include "image_file.h"
-#include "backup_store.h"
 #include "save_diff.h"
 #include "save_game.h"
 

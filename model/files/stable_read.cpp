@@ -1,7 +1,7 @@
 #include "stable_read.h"
 
-#include "file_error.h"
 #include "content_hash.h"
+#include "file_error.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -39,8 +39,10 @@ TEST(BackupNames, AreReadBackInTheirParts)
         std::string file;
         std::optional<BackupName> parts;
     } cases[] = {
-        {NewBackupName("game.sav.1a2b3c4d", made, 1), BackupName{"game.sav", "1a2b3c4d", "2026-12-15T05-50-12.345Z", 1}},
-        {NewBackupName("game.sav.1a2b3c4d", made, 12), BackupName{"game.sav", "1a2b3c4d", "2026-12-15T05-50-12.345Z", 12}},
+        {NewBackupName("game.sav.1a2b3c4d", made, 1),
+         BackupName{"game.sav", "1a2b3c4d", "2026-12-15T05-50-12.345Z", 1}},
+        {NewBackupName("game.sav.1a2b3c4d", made, 12),
+         BackupName{"game.sav", "1a2b3c4d", "2026-12-15T05-50-12.345Z", 12}},
         // The save's own name may look like anything, a backup's name too.
         {"a.Z.00000000.2026-12-15T05-50-12.345Z.ffffffff.2000-01-01T00-00-00.000Z-2",
          BackupName{"a.Z.00000000.2026-12-15T05-50-12.345Z", "ffffffff", "2000-01-01T00-00-00.000Z", 2}},
@@ -83,13 +85,13 @@ TEST(BackupNames, ThoseVersion030MadeAreFoundRestoredAndPruned)
     fs::create_directory(backups);
     std::vector<std::string> made030;
     for (int day = 1; day <= 20; ++day) {
-        made030.push_back(backups + "/" + prefix030 + ".2026-11-" + (day < 10 ? "0" : "") + std::to_string(day) +
-                          "T00-00-00.000Z");
+        made030.push_back(
+            backups + "/" + prefix030 + ".2026-11-" + (day < 10 ? "0" : "") + std::to_string(day) + "T00-00-00.000Z");
         WriteFile(made030.back(), RandomBytes(100, static_cast<unsigned>(day)));
     }
-    const std::string elsewhere =
-        backups + "/game.sav." + PathDigitsOf030(disk::FullPath(folder.file("elsewhere/game.sav"))) +
-        ".2026-11-01T00-00-00.000Z";
+    const std::string elsewhere = backups + "/game.sav." +
+                                  PathDigitsOf030(disk::FullPath(folder.file("elsewhere/game.sav"))) +
+                                  ".2026-11-01T00-00-00.000Z";
     WriteFile(elsewhere, {});
     WriteFile(save, RandomBytes(100, 99));
 
@@ -101,7 +103,8 @@ TEST(BackupNames, ThoseVersion030MadeAreFoundRestoredAndPruned)
     const SaveResult restored = RestoreBackup(made030[0], save, backups);
     ASSERT_EQ(restored.outcome, SaveOutcome::Written);
     EXPECT_EQ(ReadFile(save), RandomBytes(100, 1));
-    EXPECT_EQ(fs::path(restored.backup).filename().string().substr(0, 18), "game.sav." + PathDigits(TruePath(save)) + ".");
+    EXPECT_EQ(fs::path(restored.backup).filename().string().substr(0, 18),
+              "game.sav." + PathDigits(TruePath(save)) + ".");
     EXPECT_EQ(ReadFile(restored.backup), RandomBytes(100, 99));
     const std::vector<std::string> kept = BackupsOf(backups, save);
     ASSERT_EQ(kept.size(), kBackupsKept);

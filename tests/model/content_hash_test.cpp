@@ -19,9 +19,8 @@ TEST(ContentHash, IsXxh3Of64BitsWithSeedZero)
         std::size_t length;
         std::uint64_t hash;
     } cases[] = {
-        {0, 0x2d06800538d394c2},   {3, 0x5c83885a0fb5d516},   {8, 0x96cc97a6768fd7a9},
-        {16, 0x913bd4a8038027a7},  {17, 0x2bf6f66973a6179d},  {129, 0x8433489056750b32},
-        {240, 0x3c0bb96864e543a1}, {300, 0x935960848d04785c},
+        {0, 0x2d06800538d394c2},  {3, 0x5c83885a0fb5d516},   {8, 0x96cc97a6768fd7a9},   {16, 0x913bd4a8038027a7},
+        {17, 0x2bf6f66973a6179d}, {129, 0x8433489056750b32}, {240, 0x3c0bb96864e543a1}, {300, 0x935960848d04785c},
     };
     for (const auto& one : cases)
         EXPECT_EQ(ContentHash({bytes.data(), one.length}), one.hash) << one.length << " bytes";

@@ -209,13 +209,14 @@ BackupsNamedFor::BackupsNamedFor(const std::string& savePath)
     : truePath_(TruePath(savePath)),
       fileName_(disk::TextOf(disk::PathOf(truePath_).filename())),
       cutName_(CutName(fileName_, kBackupNameBytes)),
-      asGiven_(disk::FullPath(savePath))
+      asGiven_(disk::FullPath(savePath)),
+      asGivenName_(CutFileName(asGiven_))
 {
 }
 
 bool BackupsNamedFor::operator()(const BackupName& name) const
 {
-    if (name.save == CutFileName(asGiven_) && AreDigitsOf(name.pathDigits, asGiven_))
+    if (name.save == asGivenName_ && AreDigitsOf(name.pathDigits, asGiven_))
         return true;
     if (!disk::SameName(name.save, cutName_))
         return false;

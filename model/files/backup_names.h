@@ -62,7 +62,8 @@ public:
 
 private:
     std::string truePath_;
-    std::string fileName_;  // of the TruePath
-    std::string cutName_;   // as a backup's name holds it
-    std::string asGiven_;   // the path as given, made full
+    std::string fileName_;     // of the TruePath
+    std::string cutName_;      // as a backup's name holds it
+    std::string asGiven_;      // the path as given, made full
+    std::string asGivenName_;  // its file name, as a backup's name holds it
 };

@@ -82,24 +82,26 @@ TEST(BackupNames, ThoseVersion030MadeAreFoundRestoredAndPruned)
     const std::string save = folder.file("game.sav");
     const std::string backups = folder.file("backups");
     const std::string prefix030 = "game.sav." + PathDigitsOf030(disk::FullPath(save));
+    const auto inBackups = [&](const std::string& name) {
+        return disk::TextOf(disk::PathOf(backups) / disk::PathOf(name));  // as BackupsOf spells it
+    };
     fs::create_directory(backups);
     std::vector<std::string> made030;
     for (int day = 1; day <= 20; ++day) {
         made030.push_back(
-            backups + "/" + prefix030 + ".2026-11-" + (day < 10 ? "0" : "") + std::to_string(day) + "T00-00-00.000Z");
+            inBackups(prefix030 + ".2026-11-" + (day < 10 ? "0" : "") + std::to_string(day) + "T00-00-00.000Z"));
         WriteFile(made030.back(), RandomBytes(100, static_cast<unsigned>(day)));
     }
-    const std::string elsewhere = backups + "/game.sav." +
-                                  PathDigitsOf030(disk::FullPath(folder.file("elsewhere/game.sav"))) +
-                                  ".2026-11-01T00-00-00.000Z";
+    const std::string elsewhere = inBackups(
+        "game.sav." + PathDigitsOf030(disk::FullPath(folder.file("elsewhere/game.sav"))) + ".2026-11-01T00-00-00.000Z");
     WriteFile(elsewhere, {});
     WriteFile(save, RandomBytes(100, 99));
 
     EXPECT_EQ(BackupsOf(backups, save), made030);
     EXPECT_EQ(BackupTimeOf(fs::path(made030[4]).filename().string()), "2026-11-05T00:00:00.000Z");
 
-    // Restoring the oldest backs the save up under this version's name; the oldest 0.30 backup
-    // but the one restored is pruned.
+    // Restoring the oldest backs the save up under this version's name, and the oldest 0.30
+    // backup, now one too many, is pruned.
     const SaveResult restored = RestoreBackup(made030[0], save, backups);
     ASSERT_EQ(restored.outcome, SaveOutcome::Written);
     EXPECT_EQ(ReadFile(save), RandomBytes(100, 1));

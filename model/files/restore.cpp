@@ -1,8 +1,10 @@
 #include "restore.h"
 
+#include "backup_names.h"
+#include "backup_store.h"
+#include "content_hash.h"
 #include "file_error.h"
 #include "image_file.h"
-#include "protect.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "restore_loaded.h"
 
+#include "content_hash.h"
 #include "file_error.h"
 #include "image_file.h"
-#include "protect.h"
 #include "restore.h"
 #include "stable_read.h"
 

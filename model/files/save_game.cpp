@@ -1,7 +1,10 @@
 #include "save_game.h"
 
+#include "backup_store.h"
 #include "disk.h"
+#include "disk_change.h"
 #include "file_error.h"
+#include "image_file.h"
 #include "pending_changes.h"
 #include "save_contents.h"
 #include "save_lock.h"
@@ -27,34 +30,30 @@ void RefuseGoneFolder(const std::string& path)
         throw FileError("The folder this save was in is no longer there", folder);
 }
 
-// One attempt of StoreSaveGame, from its read of the file on disk to the replacement. Throws
-// FileChangedMeanwhile, having written nothing and kept no backup, where the file changed
-// between the two.
-SaveResult WriteOver(EditorState& state, const disk::Place& place, const std::string& backupFolder,
-                     const DiskQuestion& overwrite)
+// Whether a Save backs up the file it read: at the first Save after a Load, and whenever someone
+// else changed it; never without a folder, or of a file that is not there.
+bool NeedsBackup(const EditorState& state, const std::string& backupFolder, const DiskFile& disk, DiskChange change)
 {
-    const std::string& path = state.SavePath;
-    const DiskFile disk = ReadDiskFile(state, place);
-    const DiskChange change = ChangeOf(disk, state.DiskStamp);
-    if (change == DiskChange::None && !HasUnsavedEdits(state))
-        return {SaveOutcome::NothingToWrite, ""};
-    if (change != DiskChange::None && !overwrite(change))
-        return {SaveOutcome::Declined, ""};
+    return !backupFolder.empty() && disk.exists && (change == DiskChange::Changed || !state.BackupMade);
+}
 
-    // Every backup is of the stable read: a whole save as it was on disk.
-    const auto backUp = [&] {
-        return BackUp(disk.bytes, disk.status.mode, path, backupFolder, std::chrono::system_clock::now());
-    };
-    std::string backup;
-    if (!backupFolder.empty() && disk.exists && (change == DiskChange::Changed || !state.BackupMade))
-        backup = backUp();
-    if (state.AfterBackup)
-        state.AfterBackup();
+// Every backup is of the stable read: a whole save as it was on disk.
+std::string BackUpRead(const EditorState& state, const DiskFile& disk, const std::string& backupFolder)
+{
+    return BackUp(disk.bytes, disk.status.mode, state.SavePath, backupFolder, std::chrono::system_clock::now());
+}
+
+// Writes the image over the file read: replaced whole, or, where no new file can be the save as
+// it is, in place after a backup (made now where there is none yet). Where the write fails, the
+// backup is removed again unless the file itself may have been damaged; where the file changed
+// since it was read (FileChangedMeanwhile), nothing was written and the backup goes too.
+std::optional<disk::Status> WriteImage(const EditorState& state, const disk::Place& place, const DiskFile& disk,
+                                       const std::string& backupFolder, std::string& backup)
+{
     bool fileMayBeDamaged = false;
-    std::optional<disk::Status> written;
     try {
         try {
-            written = StoreImage(state, place, disk.status);
+            return StoreImage(state, place, disk.status);
         } catch (const NotReplaceable& refused) {
             // Written in place, the save stays what it is, its owner and access list included.
             if (backupFolder.empty() || !disk.exists)
@@ -62,24 +61,19 @@ SaveResult WriteOver(EditorState& state, const disk::Place& place, const std::st
                                     (disk.exists ? " without a backup" : "") + ": " + refused.what(),
                                 refused.path());
             if (backup.empty())
-                backup = backUp();
+                backup = BackUpRead(state, disk, backupFolder);
             fileMayBeDamaged = true;
-            written = StoreImageInPlace(state, place, backup, disk.status);
+            return StoreImageInPlace(state, place, backup, disk.status);
         }
     } catch (const FileChangedMeanwhile&) {
         if (!backup.empty())
             disk::RemoveFile(backup);  // nothing was written: the backup holds no save that was replaced
         throw;
     } catch (...) {
-        if (!backup.empty() && !fileMayBeDamaged) {
+        if (!backup.empty() && !fileMayBeDamaged)
             disk::RemoveFile(backup);  // the file is as it was: the backup holds nothing new
-        }
         throw;
     }
-    state.BackupMade = state.BackupMade || !backup.empty();
-    RenewDiskStamp(state, written);
-    state.FileBytes.clear();
-    return {SaveOutcome::Written, backup};
 }
 
 }  // namespace
@@ -106,14 +100,32 @@ SaveResult StoreSaveGame(EditorState& state, const std::string& backupFolder, co
     const disk::Place place(state.SavePath);
     const SaveLock lock(place.file());
     for (int attempt = 1;; ++attempt) {
+        const DiskFile disk = ReadDiskFile(state, place);
+        const DiskChange change = ChangeOf(disk, state.DiskStamp);
+        if (change == DiskChange::None && !HasUnsavedEdits(state))
+            return {SaveOutcome::NothingToWrite, ""};
+        if (change != DiskChange::None && !overwrite(change))
+            return {SaveOutcome::Declined, ""};
+
+        std::string backup = NeedsBackup(state, backupFolder, disk, change) ? BackUpRead(state, disk, backupFolder)
+                                                                            : "";
+        if (state.AfterBackup)
+            state.AfterBackup();
+        std::optional<disk::Status> written;
         try {
-            return WriteOver(state, place, backupFolder, overwrite);
+            written = WriteImage(state, place, disk, backupFolder, backup);
         } catch (const FileChangedMeanwhile&) {
             // Another program wrote the file after it was read: read and decide again.
             if (attempt == kReplaceAttempts)
                 throw FileBeingWritten("The file is being written by another program; nothing was changed",
                                        state.SavePath);
+            continue;
         }
+
+        state.BackupMade = state.BackupMade || !backup.empty();
+        RenewDiskStamp(state, written);
+        state.FileBytes.clear();
+        return {SaveOutcome::Written, backup};
     }
 }
 

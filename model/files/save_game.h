@@ -3,9 +3,9 @@
 // Every face calls these; none takes a decision of its own about the file on disk.
 #pragma once
 
+#include "disk_change.h"
 #include "editor_state.h"
 #include "image_file.h"
-#include "protect.h"
 #include "save_contents.h"
 #include "stable_read.h"
 

@@ -1,9 +1,9 @@
 #include "save_history.h"
 
+#include "backup_store.h"
 #include "disk.h"
 #include "file_error.h"
 #include "image_file.h"
-#include "protect.h"
 #include "save_diff.h"
 #include "save_game.h"
 
@@ -58,19 +58,6 @@ std::string StepText(const StepSummary& step, int player)
             (step.cities == 1 ? " city changed; " : " cities changed; ") + std::to_string(step.unknownBytes) +
             " unknown bytes changed";
     return text;
-}
-
-// A backup's name ends in "<prefix>.2026-12-15T05-50-12.345Z" (and "-n" when that time was
-// taken): the time with the colons a file name avoids put back.
-std::string BackupTimeOf(const std::string& name)
-{
-    constexpr std::size_t kTimeLength = 24;   // "2026-12-15T05-50-12.345Z"
-    const std::size_t end = name.rfind('Z');  // only the counter's digits follow it
-    if (end == std::string::npos || end + 1 < kTimeLength)
-        return {};
-    std::string time = name.substr(end + 1 - kTimeLength, kTimeLength);
-    time[13] = time[16] = ':';
-    return time;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // backups from each backup to the save as it is on disk now.
 #pragma once
 
+#include "backup_names.h"
 #include "editor_state.h"
 
 #include <cstddef>
@@ -28,9 +29,6 @@ StepSummary SummarizeStep(const EditorState& before, const EditorState& after, i
 // "turn 142 -> 143; advances of player 1: 0 gained, 0 lost; 1 city changed; 0 unknown bytes
 // changed", or "no change".
 std::string StepText(const StepSummary& step, int player);
-
-// The time a backup was made, "2026-12-15T05:50:12.345Z", from its file name.
-std::string BackupTimeOf(const std::string& name);
 
 // One backup of a save, and how the save on disk differs from it.
 struct BackupVersion {

@@ -6,8 +6,8 @@
 // last look at the file on disk still guards it. The lock file goes when its Save ends.
 #include "save_lock.h"
 
+#include "content_hash.h"
 #include "file_error.h"
-#include "protect.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "stable_read.h"
 
+#include "content_hash.h"
 #include "file_error.h"
-#include "protect.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <functional>
 
 #include <unistd.h>
@@ -403,10 +402,8 @@ TEST(O3saveLinkedSave, FindsTheBackupsOfTheLinksTargetOnceItIsGone)
     };
     ASSERT_EQ(run({"set", link, "--turn", "141"}).status, 0);
     std::filesystem::remove(target);
-    const std::uint64_t linkHash = ContentHash({reinterpret_cast<const std::uint8_t*>(link.data()), link.size()});
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(linkHash & 0xFFFFFFFFu));
-    const std::string earlier = folder.file("data/o3edit/backups/g.sav.") + digits + ".2026-01-01T00-00-00.000Z";
+    const std::string earlier = folder.file("data/o3edit/backups/g.sav.") + PathDigitsOf030(link) +
+                                ".2026-01-01T00-00-00.000Z";
     WriteFile(earlier, kTurn142);
 
     const O3saveRun backups = run({"backups", link, "--json"});

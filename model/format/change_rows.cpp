@@ -55,6 +55,10 @@ std::vector<ChangeRow> ChangeRows(const EditorState& state, const CityNameText& 
                  field.offset, std::to_string(field.before), std::to_string(field.after)});
             break;
         }
+        case FieldKind::AdvanceCount:
+        case FieldKind::CityTag:
+        case FieldKind::CityName:
+            break;  // read only: never a change
         }
     }
     return rows;

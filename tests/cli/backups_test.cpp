@@ -3,7 +3,7 @@
 #include "protect.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
-#include "save_layout.h"
+#include "fixture_layout.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 #include "cities.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
-#include "save_layout.h"
+#include "fixture_layout.h"
 #include "scan_images.h"
 
 #include <gtest/gtest.h>

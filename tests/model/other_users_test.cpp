@@ -13,7 +13,7 @@
 #include "restore.h"
 #include "save_fixture.h"
 #include "save_game.h"
-#include "save_layout.h"
+#include "fixture_layout.h"
 
 #include <gtest/gtest.h>
 

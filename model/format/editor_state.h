@@ -86,7 +86,7 @@ struct EditorState {
 
     std::int32_t CityIdx = 0;               // city shown in the city panel
     std::vector<std::int32_t> CityPos;      // image offset of each city tag, in file order
-    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts Layout.cityNameDistance behind its tag
+    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts behind its tag
 };
 
 // Number of bytes of the loaded file.

@@ -11,5 +11,6 @@ std::pair<std::size_t, std::size_t> CitiesBetween(const EditorState& state, std:
     const auto before = [](std::int32_t position, std::int64_t value) { return position < value; };
     const auto begin = std::lower_bound(state.CityPos.begin(), state.CityPos.end(), first, before);
     const auto end = std::lower_bound(begin, state.CityPos.end(), last + 1, before);
-    return {static_cast<std::size_t>(begin - state.CityPos.begin()), static_cast<std::size_t>(end - state.CityPos.begin())};
+    return {static_cast<std::size_t>(begin - state.CityPos.begin()),
+            static_cast<std::size_t>(end - state.CityPos.begin())};
 }

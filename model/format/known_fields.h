@@ -80,8 +80,8 @@ void FieldsIn(const EditorState& state, std::int64_t from, std::int64_t to, Visi
                              state.CityPos[k] + distance, 4});
     }
     const std::int64_t name = layout.cityNameDistance;
-    for (auto [k, end] = CitiesBetween(state, from - name - static_cast<std::int64_t>(kShownNameBytes) + 1,
-                                       to - 1 - name);
+    for (auto [k, end] =
+             CitiesBetween(state, from - name - static_cast<std::int64_t>(kShownNameBytes) + 1, to - 1 - name);
          k < end; ++k) {
         const std::int64_t start = state.CityPos[k] + name;
         visitIfHolds({FieldKind::CityName, static_cast<int>(k), Culture, start, ShownNameEnd(state, k) - start});

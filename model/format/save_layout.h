@@ -46,13 +46,15 @@ struct SaveLayout {
 
 // The save as the game writes it today.
 inline constexpr SaveLayout kSaveLayout{
-    822,
-    826,
-    1058,
-    1062,
-    {'C', 'I', 'T', 'Y', 0x94},
-    8,
-    {-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140},
+    .turn = 822,
+    .year = 826,
+    .advanceCount = 1058,
+    .advanceList = 1062,
+    .cityTag = {'C', 'I', 'T', 'Y', 0x94},
+    .cityNameDistance = 8,
+    // In CityField's order: culture, the three totals, food use and store, waste, efficiency,
+    // corruption, happiness, research, income.
+    .cityFieldDistance = {-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140},
 };
 
 // The layout of the save whose image is image: the one known version, whatever the bytes hold,

@@ -56,8 +56,8 @@ __attribute__((target("avx2"))) std::size_t Avx2Blocks(const CityTag& tag, const
                                                        std::size_t lastStart, std::vector<std::int32_t>& positions)
 {
     for (; j + 127 <= lastStart; j += 128) {
-        const std::uint64_t low = Avx2Candidates(tag, data + j) | std::uint64_t{Avx2Candidates(tag, data + j + 32)}
-                                                                          << 32;
+        const std::uint64_t low = Avx2Candidates(tag, data + j) |
+                                  std::uint64_t{Avx2Candidates(tag, data + j + 32)} << 32;
         const std::uint64_t high = Avx2Candidates(tag, data + j + 64) |
                                    std::uint64_t{Avx2Candidates(tag, data + j + 96)} << 32;
         if ((low | high) == 0)

@@ -78,24 +78,19 @@ TEST_P(FieldsCovering, FindsEveryFieldThatHoldsAByteOfTheRange)
 
 INSTANTIATE_TEST_SUITE_P(
     KnownFields, FieldsCovering,
-    testing::Values(CoverCase{"TurnUnderACitysCulture", 822, 823, {"city 0 culture", "turn"}},
-                    CoverCase{"TurnsLastByte", 823, 824, {"city 0 culture", "turn"}},
-                    CoverCase{"TheCultureRunsOnToTheYear", 824, 826, {"city 0 culture"}},
-                    CoverCase{"Year", 827, 828, {"year"}},
-                    CoverCase{"TheHeaderAsARange", 800, 830, {"city 0 culture", "turn", "year"}},
-                    CoverCase{"AdvanceCount", 1061, 1062, {"advance count"}},
-                    CoverCase{"TheListInFrontOfTheTable", 1062, 1074, {}},
-                    CoverCase{"FirstAdvance", 1074, 1075, {"advance 1"}},
-                    CoverCase{"ACityFieldOnAnAdvance", 1081, 1082, {"advance 2", "city 0 food_use"}},
-                    CoverCase{"LastAdvance", 1401, 1402, {"advance 82"}},
-                    CoverCase{"PastTheTable", 1402, 1403, {}},
-                    CoverCase{"FieldInFrontOfTheTag", 1786, 1787, {"city 1 food_total"}},
-                    CoverCase{"Tag", 1800, 1805, {"tag 1"}},
-                    CoverCase{"NameAndItsZero", 1808, 1813, {"name 1"}},
-                    CoverCase{"PastTheZero", 1813, 1814, {}},
-                    CoverCase{"AFieldInsideAName", 2408, 2409, {"city 2 food_use", "name 2"}},
-                    CoverCase{"LastShownByteOfALongName", 2563, 2564, {"name 2"}},
-                    CoverCase{"PastTheShownBytes", 2564, 2565, {}}),
+    testing::Values(
+        CoverCase{"TurnUnderACitysCulture", 822, 823, {"city 0 culture", "turn"}},
+        CoverCase{"TurnsLastByte", 823, 824, {"city 0 culture", "turn"}},
+        CoverCase{"TheCultureRunsOnToTheYear", 824, 826, {"city 0 culture"}}, CoverCase{"Year", 827, 828, {"year"}},
+        CoverCase{"TheHeaderAsARange", 800, 830, {"city 0 culture", "turn", "year"}},
+        CoverCase{"AdvanceCount", 1061, 1062, {"advance count"}}, CoverCase{"TheListInFrontOfTheTable", 1062, 1074, {}},
+        CoverCase{"FirstAdvance", 1074, 1075, {"advance 1"}},
+        CoverCase{"ACityFieldOnAnAdvance", 1081, 1082, {"advance 2", "city 0 food_use"}},
+        CoverCase{"LastAdvance", 1401, 1402, {"advance 82"}}, CoverCase{"PastTheTable", 1402, 1403, {}},
+        CoverCase{"FieldInFrontOfTheTag", 1786, 1787, {"city 1 food_total"}}, CoverCase{"Tag", 1800, 1805, {"tag 1"}},
+        CoverCase{"NameAndItsZero", 1808, 1813, {"name 1"}}, CoverCase{"PastTheZero", 1813, 1814, {}},
+        CoverCase{"AFieldInsideAName", 2408, 2409, {"city 2 food_use", "name 2"}},
+        CoverCase{"LastShownByteOfALongName", 2563, 2564, {"name 2"}}, CoverCase{"PastTheShownBytes", 2564, 2565, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

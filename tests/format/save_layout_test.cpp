@@ -21,7 +21,7 @@ TEST(SaveLayout, ALoadReadsEachFieldWhereTheGameWritesIt)
     image[823] = 0x00;
     image[826] = 0x60;  // year -4000
     image[827] = 0xF0;
-    PutLittleEndian(image, 1058, 3, 4);         // three entries in front of the table
+    PutLittleEndian(image, 1058, 3, 4);                // three entries in front of the table
     PutLittleEndian(image, 1062 + 12 + 4, 0x0102, 4);  // advance 1
     const std::array<std::uint8_t, 5> tag{'C', 'I', 'T', 'Y', 0x94};
     std::copy(tag.begin(), tag.end(), image.begin() + 2000);

@@ -136,16 +136,17 @@ TEST_P(LoadSaveGameRefuses, AndKeepsThePreviousFileWhole)
     EXPECT_EQ(state.CityIdx, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveGame, LoadSaveGameRefuses,
-                         testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
-                                         DamagedFile{"TooShortForTheYear", [] { return Bytes(kYearAt + 1, 0); }},
-                                         DamagedFile{"TooShortForTheCount", [] { return Bytes(kAdvanceCountAt + 3, 0); }},
-                                         DamagedFile{"AdvanceTablePastTheEnd",
-                                                     [] {
-                                                         Bytes image(1500, 0);
-                                                         PutLittleEndian(image, kAdvanceCountAt, 100, 4);
-                                                         return image;
-                                                     }}),
-                         [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    SaveGame, LoadSaveGameRefuses,
+    testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
+                    DamagedFile{"TooShortForTheYear", [] { return Bytes(kYearAt + 1, 0); }},
+                    DamagedFile{"TooShortForTheCount", [] { return Bytes(kAdvanceCountAt + 3, 0); }},
+                    DamagedFile{"AdvanceTablePastTheEnd",
+                                [] {
+                                    Bytes image(1500, 0);
+                                    PutLittleEndian(image, kAdvanceCountAt, 100, 4);
+                                    return image;
+                                }}),
+    [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
 
 }  // namespace

@@ -3,8 +3,8 @@
 // and two cities, "Rome" at 1800 and a second one at 2300, whose fields hold values of their own.
 #pragma once
 
-#include "save_fixture.h"
 #include "fixture_layout.h"
+#include "save_fixture.h"
 
 #include <array>
 #include <cstdint>

@@ -71,7 +71,7 @@ struct Compared {
 // The length N of the list in front of the advance table, which places the table.
 std::int32_t AdvanceListLength(const EditorState& state)
 {
-    return ReadInt32(state, kAdvanceCountOffset);
+    return ReadInt32(state, state.Layout.advanceCount);
 }
 
 class DiffWriter {

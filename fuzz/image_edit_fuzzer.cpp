@@ -40,7 +40,7 @@ void CheckScans(ImageView input, std::size_t first, std::size_t lastStart)
         if (!CanRun(scan))
             continue;
         std::vector<std::int32_t> found{-1};  // a scan appends
-        FindTagsWith(scan, exact.data(), first, lastStart, found);
+        FindTagsWith(scan, LayoutOf(exact).cityTag, exact.data(), first, lastStart, found);
         Require(found == expected, "every scan finds what the byte-by-byte scan finds");
     }
 }
@@ -153,15 +153,15 @@ public:
     void date()
     {
         Edit edit{Edit::Date};
-        edit.turn = ReadInt16(state_, kTurnOffset);
-        edit.year = ReadInt16(state_, kYearOffset);
+        edit.turn = ReadInt16(state_, state_.Layout.turn);
+        edit.year = ReadInt16(state_, state_.Layout.year);
         log_.push_back(edit);
         // Out of range too: a refused turn keeps the year.
         SetTurn(state_, (Choice(input_, 4) | Choice(input_, 5) << 8) % 640);
         if (Choice(input_, 6) & 1u)
             ResetDate(state_);
-        mark(kTurnOffset, 2);
-        mark(kYearOffset, 2);
+        mark(state_.Layout.turn, 2);
+        mark(state_.Layout.year, 2);
     }
 
     // Up to eight advances, as the input picks them: each one's bit turned over.
@@ -192,8 +192,8 @@ public:
                 ApplyCityValues(state_, edit->city, edit->values);
                 break;
             case Edit::Date:
-                WriteInt16(state_, kTurnOffset, edit->turn);
-                WriteInt16(state_, kYearOffset, edit->year);
+                WriteInt16(state_, state_.Layout.turn, edit->turn);
+                WriteInt16(state_, state_.Layout.year, edit->year);
                 break;
             case Edit::Advance:
                 SetAdvanceKnown(state_, edit->advance, edit->known);

@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     SetTurn(state, static_cast<std::int32_t>(size % 600));
-    Mark(written, kTurnOffset, 2);
-    Mark(written, kYearOffset, 2);
+    Mark(written, state.Layout.turn, 2);
+    Mark(written, state.Layout.year, 2);
 
     const AdvanceFlags known = KnownAdvances(state);
     for (int number = 1; number <= kAdvanceCount; number += 2)

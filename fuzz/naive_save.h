@@ -1,9 +1,9 @@
-// The save's rules written out the slow and obvious way, byte by byte, from the tests' layout
-// rather than the model's constants: what the in-memory targets hold the model's results against.
+// The save's rules written out the slow and obvious way, byte by byte, from a layout of its own
+// rather than the model's: what the in-memory targets hold the model's results against.
 #pragma once
 
-#include "save_layout.h"
-
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -12,6 +12,14 @@
 #include <vector>
 
 using ImageView = std::span<const std::uint8_t>;
+
+inline constexpr std::size_t kTurnAt = 822;           // 16-bit
+inline constexpr std::size_t kYearAt = 826;           // 16-bit
+inline constexpr std::size_t kAdvanceCountAt = 1058;  // 32-bit: the list in front of the advance table
+inline constexpr std::size_t kAdvanceListAt = 1062;   // the list's 32-bit entries, then the table
+
+// From a city's tag to its twelve 32-bit fields, in the model's field order (culture first).
+inline constexpr std::array<int, 12> kCityFieldDistances{-148, -16, -12, -8, 108, 120, 112, 124, 116, 132, 136, 140};
 
 inline constexpr std::uint8_t kTagBytes[] = {'C', 'I', 'T', 'Y', 0x94};
 inline constexpr std::int64_t kNameBehindTag = 8;

@@ -44,9 +44,10 @@ ImageBytes DemoSave()
 {
     EditorState state;
     state.SaveBuf.assign(16384, 0);
-    WriteInt16(state, kTurnOffset, 139);
-    WriteInt16(state, kYearOffset, static_cast<std::int16_t>(TurnToYear(139)));
-    WriteInt32(state, kAdvanceCountOffset, 4);
+    const SaveLayout& layout = state.Layout;
+    WriteInt16(state, layout.turn, 139);
+    WriteInt16(state, layout.year, static_cast<std::int16_t>(TurnToYear(139)));
+    WriteInt32(state, layout.advanceCount, 4);
     LocateAdvances(state);
     for (int number = 1; number <= kAdvanceCount; ++number)
         WriteInt32(state, AdvancePosition(state, number), (number <= 30 ? 2 : 0) | (number % 3 == 0 ? 8 : 0));
@@ -61,10 +62,11 @@ ImageBytes DemoSave()
     }};
     std::size_t position = 2000;
     for (const DemoCity& city : cities) {
-        std::copy(kCityTag.begin(), kCityTag.end(), state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position));
+        std::copy(layout.cityTag.begin(), layout.cityTag.end(),
+                  state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position));
         const std::string_view name(city.name);
         std::copy(name.begin(), name.end(),
-                  state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position + kCityNameDistance));
+                  state.SaveBuf.begin() + static_cast<std::ptrdiff_t>(position) + layout.cityNameDistance);
         position += 1500;
     }
     ScanCities(state);

@@ -108,7 +108,7 @@ void SelectPlayer(EditorState& state, int player)
 
 void LocateAdvances(EditorState& state)
 {
-    state.AdvBase = std::int64_t{ReadInt32(state, kAdvanceCountOffset)} * 4 + kAdvanceListOffset;
+    state.AdvBase = std::int64_t{ReadInt32(state, state.Layout.advanceCount)} * 4 + state.Layout.advanceList;
 }
 
 AdvanceFlags LoadAdvances(EditorState& state)

@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr std::int64_t kAdvanceCountOffset = 1058;  // 32-bit: count N of the list in front of the table
-inline constexpr std::int64_t kAdvanceListOffset = 1062;   // N 32-bit entries, then the advance table
-
 // Players 0 .. kLastPlayer, one bit of each advance word each.
 inline constexpr int kLastPlayer = 31;
 
@@ -41,7 +38,8 @@ inline constexpr std::array<AdvanceGroup, 4> kAdvanceGroups{{
 // Makes player (0 .. kLastPlayer) the one whose bit LoadAdvances reads and SetAdvanceKnown writes.
 void SelectPlayer(EditorState& state, int player);
 
-// AdvBase := count at 1058 × 4 + 1062. Advance i is the word at AdvBase + 4·i.
+// AdvBase := the count × 4 + where the list starts (state.Layout). Advance i is the word at
+// AdvBase + 4·i.
 void LocateAdvances(EditorState& state);
 
 // Image offset of the word of advance number (1 .. 82).

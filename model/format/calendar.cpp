@@ -53,12 +53,12 @@ void PatchTurnAndYear(EditorState& state, std::int32_t turnBefore, std::int32_t 
 {
     if (state.SaveBuf.empty())
         return;
-    CheckRange(state, kTurnOffset, 2);
-    CheckRange(state, kYearOffset, 2);
+    CheckRange(state, state.Layout.turn, 2);
+    CheckRange(state, state.Layout.year, 2);
     if (state.CurTurn != turnBefore)
-        WriteInt16(state, kTurnOffset, static_cast<std::int16_t>(state.CurTurn));
+        WriteInt16(state, state.Layout.turn, static_cast<std::int16_t>(state.CurTurn));
     if (state.CurYear != yearBefore)
-        WriteInt16(state, kYearOffset, static_cast<std::int16_t>(state.CurYear));
+        WriteInt16(state, state.Layout.year, static_cast<std::int16_t>(state.CurYear));
 }
 
 }  // namespace
@@ -90,8 +90,8 @@ void ResetDate(EditorState& state)
 
 void ReadTurnAndYear(EditorState& state)
 {
-    state.LoadedTurn = ReadInt16(state, kTurnOffset);
-    state.LoadedYear = ReadInt16(state, kYearOffset);
+    state.LoadedTurn = ReadInt16(state, state.Layout.turn);
+    state.LoadedYear = ReadInt16(state, state.Layout.year);
     state.CurTurn = state.LoadedTurn;
     state.CurYear = state.LoadedYear;
 }

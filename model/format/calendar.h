@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr std::int64_t kTurnOffset = 822;  // 16-bit signed: current turn
-inline constexpr std::int64_t kYearOffset = 826;  // 16-bit signed: year, negative = B.C.
-
 inline constexpr std::int32_t kFirstTurn = 0;
 inline constexpr std::int32_t kLastTurn = 539;
 inline constexpr std::int32_t kFirstYear = -4000;
@@ -31,5 +28,5 @@ TurnResult SetTurn(EditorState& state, std::int32_t turn);
 // Turn 0, year -4000, written into a loaded image as SetTurn does.
 void ResetDate(EditorState& state);
 
-// Reads both fields into the loaded and the current pair.
+// Reads both fields, where state.Layout puts them, into the loaded and the current pair.
 void ReadTurnAndYear(EditorState& state);

@@ -4,14 +4,17 @@
 #include "cities.h"
 #include "pending_changes.h"
 
-#include <cstdio>
+#include <cstdint>
 
 namespace {
 
+// "0x0000010A": eight digits, capitals.
 std::string Hex(std::int32_t word)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text += kDigits[static_cast<std::uint32_t>(word) >> shift & 0xFu];
     return text;
 }
 
@@ -55,6 +58,10 @@ std::vector<ChangeRow> ChangeRows(const EditorState& state, const CityNameText& 
                  field.offset, std::to_string(field.before), std::to_string(field.after)});
             break;
         }
+        case FieldKind::AdvanceCount:
+        case FieldKind::CityTag:
+        case FieldKind::CityName:
+            break;  // read only: never a change
         }
     }
     return rows;

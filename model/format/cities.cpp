@@ -8,18 +8,18 @@
 #include <initializer_list>
 
 const std::array<CityFieldInfo, kCityFieldCount> kCityFields{{
-    {-148, "culture"},
-    {-16, "food_total"},
-    {-12, "production_total"},
-    {-8, "commerce_total"},
-    {108, "food_use"},
-    {120, "food_store"},
-    {112, "production_waste"},
-    {124, "production_eff"},
-    {116, "corruption"},
-    {132, "happiness"},
-    {136, "research"},
-    {140, "income"},
+    {"culture"},
+    {"food_total"},
+    {"production_total"},
+    {"commerce_total"},
+    {"food_use"},
+    {"food_store"},
+    {"production_waste"},
+    {"production_eff"},
+    {"corruption"},
+    {"happiness"},
+    {"research"},
+    {"income"},
 }};
 
 namespace {
@@ -41,7 +41,7 @@ std::int32_t WrappingSum(std::initializer_list<std::int32_t> values)
 
 std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, CityField field)
 {
-    return std::int64_t{state.CityPos.at(k)} + kCityFields[field].distance;
+    return std::int64_t{state.CityPos.at(k)} + state.Layout.cityFieldDistance[field];
 }
 
 std::size_t ScanCities(EditorState& state)
@@ -50,20 +50,22 @@ std::size_t ScanCities(EditorState& state)
     state.CityNameLen.clear();
     const std::uint8_t* const data = state.SaveBuf.data();
     const std::size_t size = state.SaveBuf.size();
-    if (size <= kCityTag.size())
+    const CityTag& tag = state.Layout.cityTag;
+    if (size <= tag.size())
         return 0;
     // Room for as many tags as fit, so that the list never moves while it grows; pages that no
     // tag fills are never touched.
-    state.CityPos.reserve(size / kCityTag.size());
-    FindTags(data, 1, size - kCityTag.size(), state.CityPos);  // offset 0 is never a city
+    state.CityPos.reserve(size / tag.size());
+    FindTags(tag, data, 1, size - tag.size(), state.CityPos);  // offset 0 is never a city
 
     // Names end at the next zero byte. Tags only move forward, so one zero found serves every
     // name that starts before it: back-to-back tags cost linear time, not quadratic.
     state.CityNameLen.reserve(state.CityPos.size());
+    const auto nameDistance = static_cast<std::size_t>(state.Layout.cityNameDistance);
     std::size_t nextZero = 0;
     bool nextZeroKnown = false;
     for (const std::int32_t position : state.CityPos) {
-        const std::size_t nameStart = std::min(static_cast<std::size_t>(position) + kCityNameDistance, size);
+        const std::size_t nameStart = std::min(static_cast<std::size_t>(position) + nameDistance, size);
         if (!nextZeroKnown || nextZero < nameStart) {
             const void* zero = std::memchr(data + nameStart, 0, size - nameStart);
             nextZero = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
@@ -81,7 +83,8 @@ std::size_t CityCount(const EditorState& state)
 
 std::string_view CityName(const EditorState& state, std::size_t k)
 {
-    const std::size_t start = std::min(static_cast<std::size_t>(state.CityPos.at(k)) + kCityNameDistance,
+    const std::size_t start = std::min(static_cast<std::size_t>(state.CityPos.at(k)) +
+                                           static_cast<std::size_t>(state.Layout.cityNameDistance),
                                        state.SaveBuf.size());
     return {reinterpret_cast<const char*>(state.SaveBuf.data()) + start,
             static_cast<std::size_t>(state.CityNameLen.at(k))};

@@ -1,46 +1,24 @@
 // Cities: found by scanning the image for the five-byte city tag; twelve 32-bit values of each
-// city lie at fixed distances from its tag, four of them in front of it.
+// city lie at fixed distances from its tag, four of them in front of it (all in state.Layout).
 #pragma once
 
 #include "editor_state.h"
+#include "save_layout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// "CITY" and 0x94. A city's position is the offset of its "C".
-inline constexpr std::array<std::uint8_t, 5> kCityTag{'C', 'I', 'T', 'Y', 0x94};
-
-// The name starts this far behind the tag and runs to the next zero byte or the end of the data.
-inline constexpr std::int32_t kCityNameDistance = 8;
-
 // A name can run to the end of a damaged file; no real name is this long, so every face shows
 // at most this many bytes of one and marks the cut.
 inline constexpr std::size_t kShownNameBytes = 256;
 
-// The twelve fields, in the order every pass reads and writes them.
-enum CityField : std::size_t {
-    Culture,
-    FoodTotal,
-    ProductTotal,
-    CommTotal,
-    FoodUse,
-    FoodStore,
-    ProductWaste,
-    ProductEff,
-    Corrupt,
-    CommHappy,
-    CommResearch,
-    CommIncome,
-    kCityFieldCount
-};
-
 struct CityFieldInfo {
-    std::int32_t distance;  // from the city's position
-    std::string_view key;   // name in scripts and data: "food_total"
+    std::string_view key;  // name in scripts and data: "food_total"
 };
 
+// The twelve fields' names, in the order of CityField; where each lies, state.Layout says.
 extern const std::array<CityFieldInfo, kCityFieldCount> kCityFields;
 
 using CityValues = std::array<std::int32_t, kCityFieldCount>;
@@ -51,7 +29,8 @@ struct CityTotals {
     std::int32_t commerce;
 };
 
-// Rebuilds CityPos and CityNameLen from every tag at offsets 1 .. SaveSize-5, in file order.
+// Rebuilds CityPos and CityNameLen from every tag (state.Layout's) at offsets 1 .. SaveSize-5,
+// in file order.
 // Returns the number of cities.
 std::size_t ScanCities(EditorState& state);
 

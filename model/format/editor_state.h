@@ -3,6 +3,7 @@
 // function; nothing in the model keeps state of its own.
 #pragma once
 
+#include "save_layout.h"
 #include "settle_policy.h"
 
 #include <array>
@@ -60,6 +61,7 @@ struct EditorState {
     std::string SavePath;  // file the image was read from; empty until a Load completed
 
     ImageBytes SaveBuf;                           // the save image, sized to the file; index = file offset
+    SaveLayout Layout = kSaveLayout;              // where its fields lie: LayoutOf(SaveBuf), chosen at Load
     FileStamp DiskStamp;                          // the file as last loaded or saved, to notice changes by others
     SettlePolicy Settle = DefaultSettlePolicy();  // when a read of a file may be trusted
     bool BackupMade = false;                      // the file was backed up since it was loaded
@@ -84,7 +86,7 @@ struct EditorState {
 
     std::int32_t CityIdx = 0;               // city shown in the city panel
     std::vector<std::int32_t> CityPos;      // image offset of each city tag, in file order
-    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts 8 bytes behind its tag
+    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts behind its tag
 };
 
 // Number of bytes of the loaded file.

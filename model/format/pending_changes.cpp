@@ -1,7 +1,5 @@
 #include "pending_changes.h"
 
-#include "advances.h"
-#include "calendar.h"
 #include "save_image.h"
 
 #include <algorithm>
@@ -27,34 +25,13 @@ std::int32_t ImageValue(const EditorState& state, std::int64_t offset, int width
     return width == 2 ? ReadInt16(state, offset) : ReadInt32(state, offset);
 }
 
-bool Covers(std::int64_t offset, int width, std::int64_t byte)
+// Every known value field that holds byte.
+void ValuesAt(const EditorState& state, std::int64_t byte, std::vector<FieldChange>& fields)
 {
-    return byte >= offset && byte < offset + width;
-}
-
-// Every known field that holds byte.
-void FieldsAt(const EditorState& state, std::int64_t byte, std::vector<FieldChange>& fields)
-{
-    if (Covers(kTurnOffset, 2, byte))
-        fields.push_back({FieldKind::Turn, 0, Culture, kTurnOffset, 2});
-    if (Covers(kYearOffset, 2, byte))
-        fields.push_back({FieldKind::Year, 0, Culture, kYearOffset, 2});
-    const std::int64_t table = AdvancePosition(state, 1);
-    if (Covers(table, 4 * kAdvanceCount, byte)) {
-        const int number = static_cast<int>((byte - table) / 4) + 1;
-        fields.push_back({FieldKind::Advance, number, Culture, AdvancePosition(state, number), 4});
-    }
-    for (std::size_t f = 0; f < kCityFieldCount; ++f) {
-        // Tags whose field f holds byte lie at byte - distance - 3 .. byte - distance.
-        const std::int64_t last = byte - kCityFields[f].distance;
-        auto tag = std::lower_bound(state.CityPos.begin(), state.CityPos.end(), last - 3,
-                                    [](std::int32_t position, std::int64_t value) { return position < value; });
-        for (; tag != state.CityPos.end() && *tag <= last; ++tag) {
-            const auto k = static_cast<std::size_t>(tag - state.CityPos.begin());
-            fields.push_back({FieldKind::City, static_cast<int>(k), static_cast<CityField>(f),
-                              CityFieldPosition(state, k, static_cast<CityField>(f)), 4});
-        }
-    }
+    FieldsIn(state, byte, byte + 1, [&](const KnownField& known) {
+        if (IsValue(known.kind))
+            fields.push_back({known.kind, known.number, known.field, known.offset, static_cast<int>(known.width)});
+    });
 }
 
 auto Key(const FieldChange& change)
@@ -76,7 +53,7 @@ std::vector<FieldChange> PendingChanges(const EditorState& state)
     std::vector<FieldChange> fields;
     for (const auto& [offset, fileByte] : state.FileBytes) {
         if (state.SaveBuf[static_cast<std::size_t>(offset)] != fileByte)
-            FieldsAt(state, offset, fields);
+            ValuesAt(state, offset, fields);
     }
     std::sort(fields.begin(), fields.end(), [](const FieldChange& a, const FieldChange& b) { return Key(a) < Key(b); });
     fields.erase(std::unique(fields.begin(), fields.end(),

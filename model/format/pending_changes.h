@@ -5,13 +5,12 @@
 
 #include "cities.h"
 #include "editor_state.h"
+#include "known_fields.h"
 
 #include <cstdint>
 #include <vector>
 
-enum class FieldKind { Turn, Year, Advance, City };
-
-// One known field whose value a Save would change.
+// One known field whose value a Save would change: a value (IsValue) of FieldsIn.
 struct FieldChange {
     FieldKind kind;
     int number = 0;             // the advance's number (1 .. 82), or the city's index

@@ -19,6 +19,7 @@ EditorState StateForLoad(const EditorState& state)
 
 void ReadSaveContents(EditorState& loaded)
 {
+    loaded.Layout = LayoutOf(loaded.SaveBuf);
     ReadTurnAndYear(loaded);
     LocateAdvances(loaded);
     LoadAdvances(loaded);

@@ -9,7 +9,8 @@
 // player and the settle policy).
 EditorState StateForLoad(const EditorState& state);
 
-// Reads the turn and year, advances and cities of the image in loaded and shows city 0. Throws
+// Picks the image's layout, reads the turn and year, advances and cities of the image in loaded
+// and shows city 0. Throws
 // FileError where a field lies outside the image.
 void ReadSaveContents(EditorState& loaded);
 

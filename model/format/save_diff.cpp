@@ -1,7 +1,7 @@
 #include "save_diff.h"
 
 #include "advances.h"
-#include "calendar.h"
+#include "known_fields.h"
 #include "save_image.h"
 
 #include <algorithm>
@@ -104,29 +104,6 @@ bool Inside(const EditorState& state, std::int64_t offset, std::int64_t width)
     return offset >= 0 && offset <= SaveSize(state) && SaveSize(state) - offset >= width;
 }
 
-// The first and one past the last byte of a city's fields, from its position.
-struct FieldSpan {
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-};
-
-FieldSpan CityFieldSpan()
-{
-    FieldSpan span;
-    for (const CityFieldInfo& field : kCityFields) {
-        span.from = std::min<std::int64_t>(span.from, field.distance);
-        span.to = std::max<std::int64_t>(span.to, field.distance + 4);
-    }
-    return span;
-}
-
-// The end of the bytes that tell a city's shown name: its first kShownNameBytes, or up to its zero.
-std::int64_t ShownNameEnd(const EditorState& state, std::size_t k)
-{
-    return state.CityPos[k] + kCityNameDistance +
-           std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1}, kShownNameBytes);
-}
-
 // Which blocks of the common part hold a byte that differs: only the fields near those need
 // marking, so two saves a turn apart cost little more than reading them.
 class DifferingBlocks {
@@ -162,8 +139,8 @@ private:
     std::vector<bool> differs_;
 };
 
-// The bytes of the common part that a known field of either save covers, wherever a byte near
-// them differs.
+// The bytes of the common part that a known field of either save covers, in every block where
+// a byte differs (elsewhere none is asked about).
 class KnownBytes {
 public:
     KnownBytes(std::int64_t size, const DifferingBlocks& differing)
@@ -173,38 +150,23 @@ public:
 
     void add(const EditorState& state)
     {
-        mark(kTurnOffset, 2);
-        mark(kYearOffset, 2);
-        mark(kAdvanceCountOffset, 4);
-        mark(AdvancePosition(state, 1), 4 * std::int64_t{kAdvanceCount});
-        // Names of neighbouring cities overlap in a damaged file: each byte is marked once.
-        std::int64_t namesMarkedTo = 0;
-        const FieldSpan fields = CityFieldSpan();
-        for (std::size_t k = 0; k < CityCount(state); ++k) {
-            const std::int64_t position = state.CityPos[k];
-            // The shown part of the name and the zero that ends it.
-            const std::int64_t nameStart = position + kCityNameDistance;
-            const std::int64_t nameEnd = ShownNameEnd(state, k);
-            if (!differing_.within(position + fields.from, std::max(position + fields.to, nameEnd)))
+        const auto size = static_cast<std::int64_t>(known_.size());
+        for (std::int64_t from = 0; from < size; from += DifferingBlocks::kBlock) {
+            if (!differing_.at(from))
                 continue;
-            mark(position, static_cast<std::int64_t>(kCityTag.size()));
-            for (const CityFieldInfo& field : kCityFields)
-                mark(position + field.distance, 4);
-            const std::int64_t from = std::max(nameStart, namesMarkedTo);
-            mark(from, nameEnd - from);
-            namesMarkedTo = std::max(namesMarkedTo, nameEnd);
+            const std::int64_t to = std::min(from + DifferingBlocks::kBlock, size);
+            FieldsIn(state, from, to, [&](const KnownField& field) {
+                mark(std::max(field.offset, from), std::min(field.offset + field.width, to));
+            });
         }
     }
 
     bool operator[](std::int64_t offset) const { return known_[static_cast<std::size_t>(offset)] != 0; }
 
 private:
-    void mark(std::int64_t offset, std::int64_t width)
+    void mark(std::int64_t from, std::int64_t to)
     {
-        const std::int64_t from = std::max<std::int64_t>(offset, 0);
-        const std::int64_t to = std::min<std::int64_t>(offset + width, static_cast<std::int64_t>(known_.size()));
-        if (from < to)
-            std::fill(known_.begin() + from, known_.begin() + to, std::uint8_t{1});
+        std::fill(known_.begin() + from, known_.begin() + to, std::uint8_t{1});
     }
 
     std::vector<std::uint8_t> known_;
@@ -254,15 +216,15 @@ std::vector<CityIndex> MatchCities(const EditorState& a, const EditorState& b, s
 void CompareDate(const EditorState& a, const EditorState& b, const DifferenceSink& sink)
 {
     if (a.LoadedTurn != b.LoadedTurn)
-        sink.change({DifferenceKind::Turn, kTurnOffset, a.LoadedTurn, b.LoadedTurn});
+        sink.change({DifferenceKind::Turn, a.Layout.turn, a.LoadedTurn, b.LoadedTurn});
     if (a.LoadedYear != b.LoadedYear)
-        sink.change({DifferenceKind::Year, kYearOffset, a.LoadedYear, b.LoadedYear});
+        sink.change({DifferenceKind::Year, a.Layout.year, a.LoadedYear, b.LoadedYear});
 }
 
 void CompareAdvances(const EditorState& a, const EditorState& b, std::uint32_t players, const DifferenceSink& sink)
 {
     if (a.AdvBase != b.AdvBase)
-        sink.change({DifferenceKind::AdvanceTable, kAdvanceCountOffset, a.AdvBase, b.AdvBase});
+        sink.change({DifferenceKind::AdvanceTable, a.Layout.advanceCount, a.AdvBase, b.AdvBase});
     for (int number = 1; number <= kAdvanceCount; ++number) {
         const auto wordA = static_cast<std::uint32_t>(a.AdvValue[static_cast<std::size_t>(number - 1)]);
         const auto wordB = static_cast<std::uint32_t>(b.AdvValue[static_cast<std::size_t>(number - 1)]);
@@ -286,9 +248,9 @@ bool UnchangedInPlace(const EditorState& a, const EditorState& b, std::size_t k,
 {
     if (a.CityPos[k] != b.CityPos[j] || a.CityNameLen[k] != b.CityNameLen[j])
         return false;
-    const FieldSpan fields = CityFieldSpan();
     const std::int64_t position = a.CityPos[k];
-    return !differing.within(position + fields.from, std::max(position + fields.to, ShownNameEnd(a, k)));
+    return !differing.within(position + a.Layout.cityFieldsFrom(),
+                             std::max(position + a.Layout.cityFieldsTo(), ShownNameEnd(a, k)));
 }
 
 void CompareCity(const EditorState& a, const EditorState& b, std::size_t k, std::size_t j, const DifferenceSink& sink)
@@ -302,13 +264,13 @@ void CompareCity(const EditorState& a, const EditorState& b, std::size_t k, std:
         sink.change(difference);
     if (!SameCityName(CityName(a, k), CityName(b, j))) {
         difference.kind = DifferenceKind::CityRenamed;
-        difference.offset = difference.before = difference.after = positionA + kCityNameDistance;
+        difference.offset = difference.before = difference.after = positionA + a.Layout.cityNameDistance;
         sink.change(difference);
     }
     difference.kind = DifferenceKind::CityField;
     for (std::size_t f = 0; f < kCityFieldCount; ++f) {
-        const std::int64_t offsetA = positionA + kCityFields[f].distance;
-        const std::int64_t offsetB = positionB + kCityFields[f].distance;
+        const std::int64_t offsetA = CityFieldPosition(a, k, static_cast<CityField>(f));
+        const std::int64_t offsetB = CityFieldPosition(b, j, static_cast<CityField>(f));
         if (!Inside(a, offsetA, 4) || !Inside(b, offsetB, 4) ||
             std::memcmp(a.SaveBuf.data() + offsetA, b.SaveBuf.data() + offsetB, 4) == 0)
             continue;

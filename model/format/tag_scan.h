@@ -1,6 +1,8 @@
 // FindTags: the city scan's inner loop, at memory speed. Internal to the model.
 #pragma once
 
+#include "save_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,10 +18,11 @@ enum class TagScan {
 bool CanRun(TagScan scan);
 
 // Appends to positions every offset j, first <= j <= lastStart, at which data holds the five
-// tag bytes, in increasing order. data must be readable up to lastStart + 4. Uses the fastest
+// bytes of tag, in increasing order. data must be readable up to lastStart + 4. Uses the fastest
 // scan this processor runs.
-void FindTags(const std::uint8_t* data, std::size_t first, std::size_t lastStart, std::vector<std::int32_t>& positions);
+void FindTags(const CityTag& tag, const std::uint8_t* data, std::size_t first, std::size_t lastStart,
+              std::vector<std::int32_t>& positions);
 
 // The same with a chosen scan, which the processor must be able to run.
-void FindTagsWith(TagScan scan, const std::uint8_t* data, std::size_t first, std::size_t lastStart,
+void FindTagsWith(TagScan scan, const CityTag& tag, const std::uint8_t* data, std::size_t first, std::size_t lastStart,
                   std::vector<std::int32_t>& positions);

@@ -1,9 +1,9 @@
 // o3save on the worst file for its reports: a sound header and then city tags back to back to
 // the end, a million cities whose names all run to the end of the file.
 #include "cities.h"
+#include "fixture_layout.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
-#include "save_layout.h"
 #include "scan_images.h"
 
 #include <gtest/gtest.h>

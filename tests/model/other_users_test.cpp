@@ -9,11 +9,11 @@
 #include "child_process.h"
 #include "error_text.h"
 #include "file_error.h"
+#include "fixture_layout.h"
 #include "protect.h"
 #include "restore.h"
 #include "save_fixture.h"
 #include "save_game.h"
-#include "save_layout.h"
 
 #include <gtest/gtest.h>
 

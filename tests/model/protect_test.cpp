@@ -2,6 +2,7 @@
 #include "advances.h"
 #include "calendar.h"
 #include "file_error.h"
+#include "fixture_layout.h"
 #include "save_fixture.h"
 #include "save_game.h"
 #include "save_image.h"
@@ -25,7 +26,7 @@ struct LoadedSave {
 
     LoadedSave()
     {
-        PutLittleEndian(content, 1058, 0, 4);
+        PutLittleEndian(content, kAdvanceCountAt, 0, 4);
         WriteFile(path, content);
         SelectPlayer(state, kDefaultPlayer);
         LoadSaveGame(state, path);

@@ -3,6 +3,7 @@
 #include "calendar.h"
 #include "cities.h"
 #include "file_error.h"
+#include "fixture_layout.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace {
 Bytes SaveWithCities(unsigned seed)
 {
     Bytes image = RandomBytes(5000, seed);
-    PutLittleEndian(image, 822, 600, 2);
-    PutLittleEndian(image, 1058, 5, 4);
+    PutLittleEndian(image, kTurnAt, 600, 2);
+    PutLittleEndian(image, kAdvanceCountAt, 5, 4);
     PutCity(image, 2000, "Rome");
     PutCity(image, 3000, "Carthage");
     return image;
@@ -71,10 +72,10 @@ TEST(SaveGame, EditsReachTheLoadedFile)
     EXPECT_EQ(StoreSaveGame(state, "", {}).outcome, SaveOutcome::Written);
 
     const Bytes saved = ReadFile(path);
-    EXPECT_EQ(GetLittleEndian(saved, 822, 2), 141u);
-    EXPECT_EQ(GetLittleEndian(saved, 826, 2), 260u);
-    EXPECT_EQ(GetLittleEndian(saved, 1086, 4) & 2, 2u);
-    EXPECT_EQ(GetLittleEndian(saved, 1090, 4) & 2, 0u);
+    EXPECT_EQ(GetLittleEndian(saved, kTurnAt, 2), 141u);
+    EXPECT_EQ(GetLittleEndian(saved, kYearAt, 2), 260u);
+    EXPECT_EQ(GetLittleEndian(saved, AdvanceWordAt(5, 1), 4) & 2, 2u);
+    EXPECT_EQ(GetLittleEndian(saved, AdvanceWordAt(5, 2), 4) & 2, 0u);
 }
 
 TEST(SaveGame, AnImageInMemoryLoadsAsTheFileHoldingIt)
@@ -135,16 +136,17 @@ TEST_P(LoadSaveGameRefuses, AndKeepsThePreviousFileWhole)
     EXPECT_EQ(state.CityIdx, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveGame, LoadSaveGameRefuses,
-                         testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
-                                         DamagedFile{"TooShortForTheYear", [] { return Bytes(827, 0); }},
-                                         DamagedFile{"TooShortForTheCount", [] { return Bytes(1061, 0); }},
-                                         DamagedFile{"AdvanceTablePastTheEnd",
-                                                     [] {
-                                                         Bytes image(1500, 0);
-                                                         PutLittleEndian(image, 1058, 100, 4);
-                                                         return image;
-                                                     }}),
-                         [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    SaveGame, LoadSaveGameRefuses,
+    testing::Values(DamagedFile{"Empty", [] { return Bytes{}; }},
+                    DamagedFile{"TooShortForTheYear", [] { return Bytes(kYearAt + 1, 0); }},
+                    DamagedFile{"TooShortForTheCount", [] { return Bytes(kAdvanceCountAt + 3, 0); }},
+                    DamagedFile{"AdvanceTablePastTheEnd",
+                                [] {
+                                    Bytes image(1500, 0);
+                                    PutLittleEndian(image, kAdvanceCountAt, 100, 4);
+                                    return image;
+                                }}),
+    [](const testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
 
 }  // namespace

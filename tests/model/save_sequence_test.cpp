@@ -7,6 +7,7 @@
 #include "cities.h"
 #include "error_text.h"
 #include "file_error.h"
+#include "fixture_layout.h"
 #include "pending_changes.h"
 #include "protect.h"
 #include "save_fixture.h"
@@ -34,16 +35,16 @@ Bytes Header(std::int32_t count, std::size_t size = 1500)
         if (save[i] == 'C')
             save[i] = 'c';  // no stray tag
     }
-    PutLittleEndian(save, 822, 140, 2);
-    PutLittleEndian(save, 826, 250, 2);
-    PutLittleEndian(save, 1058, static_cast<std::uint32_t>(count), 4);
+    PutLittleEndian(save, kTurnAt, 140, 2);
+    PutLittleEndian(save, kYearAt, 250, 2);
+    PutLittleEndian(save, kAdvanceCountAt, static_cast<std::uint32_t>(count), 4);
     return save;
 }
 
-// A city whose culture field (148 bytes in front of its tag) lies at offset culture.
+// A city whose culture field (in front of its tag) lies at offset culture.
 Bytes WithCultureAt(Bytes save, std::size_t culture)
 {
-    PutCity(save, culture + 148, "Edge");
+    PutCity(save, culture - static_cast<std::size_t>(kCityFieldDistances[Culture]), "Edge");
     return save;
 }
 
@@ -112,7 +113,7 @@ void SetCulture(EditorState& state, std::int32_t culture)
     ApplyCityValues(state, 0, values);
 }
 
-constexpr std::size_t kAdvance5 = 1062 + 4 * 5;  // count 0
+constexpr std::size_t kAdvance5 = AdvanceWordAt(0, 5);
 
 INSTANTIATE_TEST_SUITE_P(
     SaveSequence, Overlaps,
@@ -352,8 +353,8 @@ TEST(SaveInPlace, WhereTheFolderTakesNoNewFileTheFileIsWrittenAfterABackup)
     EXPECT_EQ(SaveInAClosedFolder(folder, Header(0), [] { return true; }), "");
 
     Bytes expected = Header(0);
-    PutLittleEndian(expected, 822, 141, 2);
-    PutLittleEndian(expected, 826, 260, 2);
+    PutLittleEndian(expected, kTurnAt, 141, 2);
+    PutLittleEndian(expected, kYearAt, 260, 2);
     EXPECT_EQ(ReadFile(folder.file("saves/game.sav")), expected);
     EXPECT_EQ(ScratchFolder::entriesOf(folder.file("saves")), std::vector<std::string>{"game.sav"});
     const auto backups = BackupsOf(folder.file("backups"), folder.file("saves/game.sav"));
@@ -380,8 +381,8 @@ TEST(SaveInPlace, InAStickyFolderOfAnotherUserTheFileIsWrittenAfterABackup)
               "");
 
     Bytes expected = Header(0);
-    PutLittleEndian(expected, 822, 141, 2);
-    PutLittleEndian(expected, 826, 260, 2);
+    PutLittleEndian(expected, kTurnAt, 141, 2);
+    PutLittleEndian(expected, kYearAt, 260, 2);
     EXPECT_EQ(ReadFile(folder.file("saves/game.sav")), expected);
     struct stat save {};
     ASSERT_EQ(::stat(folder.file("saves/game.sav").c_str(), &save), 0);

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "cities.h"
 #include "file_error.h"
+#include "fixture_layout.h"
 #include "protect.h"
 #include "save_fixture.h"
 #include "save_game.h"
@@ -100,9 +101,9 @@ inline long OpenFiles()
 inline Bytes FirstSave()
 {
     Bytes save = RandomBytes(kSaveSize, 7);
-    PutLittleEndian(save, 822, 140, 2);
-    PutLittleEndian(save, 826, 250, 2);
-    PutLittleEndian(save, 1058, 0, 4);
+    PutLittleEndian(save, kTurnAt, 140, 2);
+    PutLittleEndian(save, kYearAt, 250, 2);
+    PutLittleEndian(save, kAdvanceCountAt, 0, 4);
     for (std::size_t k = 0; k < kCities; ++k)
         PutCity(save, 2000 + 3000 * k, "City" + std::to_string(k));
     return save;

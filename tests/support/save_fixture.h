@@ -1,17 +1,15 @@
-// Small save images and scratch folders built by the tests themselves.
+// Scratch folders for the tests, and save images written to and read from them.
 #pragma once
 
-#include "editor_state.h"
+#include "save_bytes.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
@@ -19,49 +17,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
-
-using Bytes = ImageBytes;  // Bytes(n) leaves its bytes unset, as an image does
-
-// Stores value little-endian, byte by byte, independently of the model's codec.
-inline void PutLittleEndian(Bytes& bytes, std::size_t position, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes.at(position + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-inline std::uint32_t GetLittleEndian(const Bytes& bytes, std::size_t position, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | bytes.at(position + static_cast<std::size_t>(i));
-    return value;
-}
-
-// Writes the city tag at position and the name, with its terminating zero, 8 bytes behind it.
-inline void PutCity(Bytes& bytes, std::size_t position, std::string_view name)
-{
-    const std::uint8_t tag[] = {'C', 'I', 'T', 'Y', 0x94};
-    std::copy(std::begin(tag), std::end(tag), bytes.begin() + static_cast<std::ptrdiff_t>(position));
-    std::copy(name.begin(), name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position + 8));
-    bytes.at(position + 8 + name.size()) = 0;
-}
-
-inline Bytes RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(generator());
-    return bytes;
-}
-
-inline EditorState StateWith(Bytes image)
-{
-    EditorState state;
-    state.SaveBuf = std::move(image);
-    state.SavePath = "test.sav";
-    return state;
-}
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {

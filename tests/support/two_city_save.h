@@ -3,9 +3,10 @@
 // and two cities, "Rome" at 1800 and a second one at 2300, whose fields hold values of their own.
 #pragma once
 
+#include "fixture_layout.h"
 #include "save_fixture.h"
-#include "save_layout.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 

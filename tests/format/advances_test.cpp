@@ -1,6 +1,6 @@
 #include "advances.h"
 #include "file_error.h"
-#include "save_fixture.h"
+#include "save_bytes.h"
 #include "save_image.h"
 
 #include <gtest/gtest.h>

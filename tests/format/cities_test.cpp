@@ -1,6 +1,6 @@
 #include "cities.h"
 #include "file_error.h"
-#include "save_fixture.h"
+#include "save_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ struct CityImage {
     {
         PutCity(bytes, 1000, "Rome");
         for (std::size_t i = 0; i < kCityFieldCount; ++i)
-            PutLittleEndian(bytes, static_cast<std::size_t>(1000 + kCityFields[i].distance),
+            PutLittleEndian(bytes, static_cast<std::size_t>(1000 + kSaveLayout.cityFieldDistance[i]),
                             0x01010101u * static_cast<std::uint32_t>(i + 1), 4);
     }
 };

@@ -1,6 +1,6 @@
 #include "calendar.h"
 #include "file_error.h"
-#include "save_fixture.h"
+#include "save_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // images and on tags placed across every block boundary.
 #include "tag_scan.h"
 #include "cities.h"
-#include "save_fixture.h"
+#include "save_bytes.h"
 #include "scan_images.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ ImageBytes AcrossBlockBoundaries()
             PutCity(image, offset, "");
     }
     image.resize(997);
-    std::copy(kCityTag.begin(), kCityTag.end(), image.end() - 5);
+    std::copy(kSaveLayout.cityTag.begin(), kSaveLayout.cityTag.end(), image.end() - 5);
     return image;
 }
 
@@ -76,7 +76,7 @@ TEST_P(EveryScan, FindsWhatTheByteByByteRuleFinds)
         GTEST_SKIP() << "this processor cannot run the " << ScanName(scan) << " scan";
     const ImageBytes bytes = image.make();
     std::vector<std::int32_t> found;
-    FindTagsWith(scan, bytes.data(), 1, bytes.size() - 5, found);
+    FindTagsWith(scan, LayoutOf(bytes).cityTag, bytes.data(), 1, bytes.size() - 5, found);
     EXPECT_EQ(found, TagsByteByByte(bytes));
 }
 

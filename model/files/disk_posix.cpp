@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -141,6 +143,17 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
 }
 
 // Fills image from fd. Returns false where the file ended first: it was cut meanwhile.
+// Asks for large pages behind the whole large pages of a block not yet touched: a save is read
+// into fresh memory, and one fault per 4 KiB page costs more than the read. Only a hint.
+void PreferLargePages(ImageBytes& image)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(image.data());
+    const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    const std::uintptr_t end = (begin + image.size()) & ~(kLargePageBytes - 1);
+    if (first < end)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 bool ReadAll(int fd, ImageBytes& image, const std::string& path)
 {
     std::size_t done = 0;
@@ -475,6 +488,7 @@ Contents ReadWholeAt(const Where& where, bool forWriting, const std::function<vo
     checkSize(status.size);
 
     ImageBytes bytes(static_cast<std::size_t>(status.size));
+    PreferLargePages(bytes);
     const bool whole = ReadAll(file.get(), bytes, path);
     // Written meanwhile (the same descriptor), or replaced by a rename (the name).
     struct stat after {};

@@ -6,6 +6,7 @@
 #include "settle_policy.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,10 @@
 #include <vector>
 
 inline constexpr int kAdvanceCount = 82;
+
+// Blocks of at least this many bytes start on a boundary of this size: where the disk can back
+// them with pages this large, a few page faults map a whole image instead of one per 4 KiB.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // An allocator that leaves new bytes as they are: a Load overwrites every byte of a fresh
 // image anyway, and zeroing 5 MiB first would cost as much again as the read.
@@ -39,6 +44,19 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* place, Args&&... args)
     {
         ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) < kLargePageBytes)
+            return std::allocator<T>::allocate(n);
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kLargePageBytes}));
+    }
+    void deallocate(T* block, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < kLargePageBytes)
+            std::allocator<T>::deallocate(block, n);
+        else
+            ::operator delete(block, std::align_val_t{kLargePageBytes});
     }
 };
 

@@ -73,6 +73,15 @@ struct FileStamp {
     std::uint64_t hash = 0;       // ContentHash of its bytes
 };
 
+// One end shared by city names longer than 256 bytes: every city from first on whose name starts
+// at or before end has a name that runs to end. Two such ends lie over 256 bytes apart, so a
+// file holds few of them however many cities it has.
+struct LongNameEnd {
+    std::int32_t first;  // the first city whose name runs to end
+    std::int32_t end;    // offset of the zero byte that ends those names, or SaveSize where none does
+    bool operator==(const LongNameEnd&) const = default;
+};
+
 struct EditorState {
     std::string LastDir;   // folder the file dialog opens in
     std::string SavePath;  // file the image was read from; empty until a Load completed
@@ -101,8 +110,8 @@ struct EditorState {
     std::array<std::int32_t, kAdvanceCount> AdvValue{};  // advance words as read at Load
 
     std::int32_t CityIdx = 0;               // city shown in the city panel
-    std::vector<std::int32_t> CityPos;      // image offset of each city tag, in file order
-    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts 8 bytes behind its tag
+    std::vector<std::int32_t> CityPos;          // image offset of each city tag, in file order
+    std::vector<LongNameEnd> CityLongNameEnds;  // where long names end, in file order; short ones are found when asked
 };
 
 // Number of bytes of the loaded file.

@@ -124,7 +124,7 @@ FieldSpan CityFieldSpan()
 std::int64_t ShownNameEnd(const EditorState& state, std::size_t k)
 {
     return state.CityPos[k] + kCityNameDistance +
-           std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1}, kShownNameBytes);
+           std::min<std::int64_t>(static_cast<std::int64_t>(CityName(state, k).size()) + 1, kShownNameBytes);
 }
 
 // Which blocks of the common part hold a byte that differs: only the fields near those need
@@ -284,7 +284,7 @@ void CompareAdvances(const EditorState& a, const EditorState& b, std::uint32_t p
 bool UnchangedInPlace(const EditorState& a, const EditorState& b, std::size_t k, std::size_t j,
                       const DifferingBlocks& differing)
 {
-    if (a.CityPos[k] != b.CityPos[j] || a.CityNameLen[k] != b.CityNameLen[j])
+    if (a.CityPos[k] != b.CityPos[j] || CityName(a, k).size() != CityName(b, j).size())
         return false;
     const FieldSpan fields = CityFieldSpan();
     const std::int64_t position = a.CityPos[k];

@@ -53,6 +53,25 @@ std::size_t NextZero(const std::uint8_t* data, std::size_t from, std::size_t siz
     return zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
 }
 
+// The first city from k on whose name starts after offset, or CityCount; names start in file order.
+std::size_t FirstNameStartingAfter(const EditorState& state, std::size_t k, std::size_t offset)
+{
+    const std::size_t count = state.CityPos.size();
+    std::size_t step = 1;
+    while (k < count && NameStart(state, k) <= offset) {
+        k += step;
+        step *= 2;
+    }
+    // Now k - step/2 (or the first k) starts at or before offset, or was the first looked at.
+    const auto from = state.CityPos.begin() + static_cast<std::ptrdiff_t>(k - std::min(k, step / 2));
+    const auto to = state.CityPos.begin() + static_cast<std::ptrdiff_t>(std::min(k, count));
+    return static_cast<std::size_t>(std::partition_point(from, to, [&](std::int32_t position) {
+                                        return std::min(static_cast<std::size_t>(position) + kCityNameDistance,
+                                                        state.SaveBuf.size()) <= offset;
+                                    }) -
+                                    state.CityPos.begin());
+}
+
 }  // namespace
 
 std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, CityField field)
@@ -74,20 +93,16 @@ std::size_t ScanCities(EditorState& state)
     FindTags(data, 1, size - kCityTag.size(), state.CityPos);  // offset 0 is never a city
 
     // Only the ends of long names are kept; a short name's zero is near enough to find when asked.
-    // Tags only move forward, so one zero found serves every name that starts before it: back-to-
-    // back tags cost linear time, not quadratic.
-    std::size_t nextZero = 0;
-    bool nextZeroKnown = false;
-    for (std::size_t k = 0; k < state.CityPos.size(); ++k) {
+    // The first name that ends at a zero is the longest of all that do, and they follow it in
+    // file order: found by steps that double, a run of m names over back-to-back tags costs log m
+    // steps, and each zero is searched for once.
+    const std::size_t count = state.CityPos.size();
+    for (std::size_t k = 0; k < count;) {
         const std::size_t nameStart = NameStart(state, k);
-        if (!nextZeroKnown || nextZero < nameStart) {
-            nextZero = NextZero(data, nameStart, size);
-            nextZeroKnown = true;
-        }
-        const auto end = static_cast<std::int32_t>(nextZero);
-        if (nextZero - nameStart > kLookedUpNameBytes &&
-            (state.CityLongNameEnds.empty() || state.CityLongNameEnds.back().end != end))
-            state.CityLongNameEnds.push_back({static_cast<std::int32_t>(k), end});
+        const std::size_t end = NextZero(data, nameStart, size);
+        if (end - nameStart > kLookedUpNameBytes)
+            state.CityLongNameEnds.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(end)});
+        k = FirstNameStartingAfter(state, k + 1, end);
     }
     return state.CityPos.size();
 }

@@ -147,11 +147,13 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
 // into fresh memory, and one fault per 4 KiB page costs more than the read. Only a hint.
 void PreferLargePages(ImageBytes& image)
 {
-    const auto begin = reinterpret_cast<std::uintptr_t>(image.data());
-    const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-    const std::uintptr_t end = (begin + image.size()) & ~(kLargePageBytes - 1);
-    if (first < end)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    const std::size_t skip = (kLargePageBytes - reinterpret_cast<std::uintptr_t>(image.data()) % kLargePageBytes) %
+                             kLargePageBytes;
+    if (skip >= image.size())
+        return;
+    const std::size_t whole = (image.size() - skip) / kLargePageBytes * kLargePageBytes;
+    if (whole > 0)
+        ::madvise(image.data() + skip, whole, MADV_HUGEPAGE);
 }
 
 bool ReadAll(int fd, ImageBytes& image, const std::string& path)

@@ -65,11 +65,13 @@ std::size_t FirstNameStartingAfter(const EditorState& state, std::size_t k, std:
     // Now k - step/2 (or the first k) starts at or before offset, or was the first looked at.
     const auto from = state.CityPos.begin() + static_cast<std::ptrdiff_t>(k - std::min(k, step / 2));
     const auto to = state.CityPos.begin() + static_cast<std::ptrdiff_t>(std::min(k, count));
-    return static_cast<std::size_t>(std::partition_point(from, to, [&](std::int32_t position) {
-                                        return std::min(static_cast<std::size_t>(position) + kCityNameDistance,
-                                                        state.SaveBuf.size()) <= offset;
-                                    }) -
-                                    state.CityPos.begin());
+    return static_cast<std::size_t>(
+        std::partition_point(from, to,
+                             [&](std::int32_t position) {
+                                 return std::min(static_cast<std::size_t>(position) + kCityNameDistance,
+                                                 state.SaveBuf.size()) <= offset;
+                             }) -
+        state.CityPos.begin());
 }
 
 }  // namespace

@@ -49,14 +49,14 @@ struct UninitializedAllocator : std::allocator<T> {
     {
         if (n * sizeof(T) < kLargePageBytes)
             return std::allocator<T>::allocate(n);
-        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kLargePageBytes}));
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kLargePageBytes}));
     }
     void deallocate(T* block, std::size_t n) noexcept
     {
         if (n * sizeof(T) < kLargePageBytes)
             std::allocator<T>::deallocate(block, n);
         else
-            ::operator delete(block, std::align_val_t{kLargePageBytes});
+            ::operator delete (block, std::align_val_t{kLargePageBytes});
     }
 };
 
@@ -109,7 +109,7 @@ struct EditorState {
     std::int64_t AdvBase = 0;        // image offset of the advance table (wide: the count is untrusted)
     std::array<std::int32_t, kAdvanceCount> AdvValue{};  // advance words as read at Load
 
-    std::int32_t CityIdx = 0;               // city shown in the city panel
+    std::int32_t CityIdx = 0;                   // city shown in the city panel
     std::vector<std::int32_t> CityPos;          // image offset of each city tag, in file order
     std::vector<LongNameEnd> CityLongNameEnds;  // where long names end, in file order; short ones are found when asked
 };

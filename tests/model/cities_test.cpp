@@ -225,19 +225,20 @@ std::size_t LongNameEndsByteByByte(const Bytes& image)
     return ends.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cities, CityNames,
-                         testing::Values(NameCase{"AroundTheShownLength", NamesAroundTheShownLength, 2},
-                                         NameCase{"LongNamesOverTags", LongNamesOverTags, 2},
-                                         NameCase{"Scattered", ScatteredTags, LongNameEndsByteByByte(ScatteredTags())},
-                                         NameCase{"OneLongNameToTheEnd",
-                                                  [] {
-                                                      Bytes image = Blank(1000);
-                                                      PutCity(image, 10, "");
-                                                      image[18] = 'z';
-                                                      return image;
-                                                  },
-                                                  1}),
-                         [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cities, CityNames,
+    testing::Values(NameCase{"AroundTheShownLength", NamesAroundTheShownLength, 2},
+                    NameCase{"LongNamesOverTags", LongNamesOverTags, 2},
+                    NameCase{"Scattered", ScatteredTags, LongNameEndsByteByByte(ScatteredTags())},
+                    NameCase{"OneLongNameToTheEnd",
+                             [] {
+                                 Bytes image = Blank(1000);
+                                 PutCity(image, 10, "");
+                                 image[18] = 'z';
+                                 return image;
+                             },
+                             1}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST(ScanCitiesLimits, AMillionBackToBackNamesKeepOneEnd)
 {

@@ -142,7 +142,6 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
         ThrowFileError(error, path);
 }
 
-// Fills image from fd. Returns false where the file ended first: it was cut meanwhile.
 // Asks for large pages behind the whole large pages of a block not yet touched: a save is read
 // into fresh memory, and one fault per 4 KiB page costs more than the read. Only a hint.
 void PreferLargePages(ImageBytes& image)
@@ -156,6 +155,7 @@ void PreferLargePages(ImageBytes& image)
         ::madvise(image.data() + skip, whole, MADV_HUGEPAGE);
 }
 
+// Fills image from fd. Returns false where the file ended first: it was cut meanwhile.
 bool ReadAll(int fd, ImageBytes& image, const std::string& path)
 {
     std::size_t done = 0;

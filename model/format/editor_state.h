@@ -18,7 +18,7 @@
 
 inline constexpr int kAdvanceCount = 82;
 
-// Blocks of at least this many bytes start on a boundary of this size: where the disk can back
+// Blocks of at least this many bytes start on a boundary of this size: where the system backs
 // them with pages this large, a few page faults map a whole image instead of one per 4 KiB.
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 

@@ -1,16 +1,19 @@
 // A program's start with its window, in a virtual X server (Xvfb, started once for all runs):
 // from the moment it is started to the moment its window is mapped, painted and idle, as the
 // program itself reports it (window/ready_report.h, O3EDIT_REPORT_READY). o3edit with the
-// million-city save and o3edit with nothing, against an empty Qt window started the same way.
+// million-city save and o3edit with nothing, against an empty Qt window started the same way,
+// by turns.
 #include "bench_images.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -117,18 +120,60 @@ double TimeOneStart(std::vector<std::string> arguments)
     return std::chrono::duration<double>(ready - started.time_since_epoch()).count();
 }
 
-// program started with nothing, or with the million-city save.
-void Start(benchmark::State& run, const char* program, bool withSave)
+struct StartKind {
+    const char* name;
+    const char* program;
+    bool withSave;  // started with the million-city save, or with nothing
+};
+
+constexpr StartKind kStarts[] = {
+    {"start_empty_qt_window", O3_EMPTY_WINDOW, false},
+    {"start_o3edit", O3EDIT, false},
+    {"start_o3edit_1m", O3EDIT, true},
+};
+
+constexpr int kStartsPerTurn = 10;
+
+// The starts are timed by turns, one of each kind after another, so that a machine whose load
+// changes meanwhile weighs on every kind alike; each benchmark then reports the times of its own
+// kind, a turn's worth per run. Seconds, or -1 for a start that reported nothing.
+class StartTurns {
+public:
+    double next(std::size_t kind)
+    {
+        if (waiting_[kind].empty())
+            takeTurns();
+        const double seconds = waiting_[kind].front();
+        waiting_[kind].pop_front();
+        return seconds;
+    }
+
+private:
+    void takeTurns()
+    {
+        const std::string save = WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage());
+        for (int turn = 0; turn < kStartsPerTurn; ++turn) {
+            for (std::size_t kind = 0; kind < std::size(kStarts); ++kind) {
+                std::vector<std::string> arguments{kStarts[kind].program};
+                if (kStarts[kind].withSave)
+                    arguments.push_back(save);
+                waiting_[kind].push_back(TimeOneStart(arguments));
+            }
+        }
+    }
+
+    std::array<std::deque<double>, std::size(kStarts)> waiting_;
+};
+
+void Start(benchmark::State& run, std::size_t kind)
 {
+    static StartTurns turns;
     if (VirtualDisplay().empty()) {
         run.SkipWithError("Xvfb cannot be started");
         return;
     }
-    std::vector<std::string> arguments{program};
-    if (withSave)
-        arguments.push_back(WriteBenchFile("cities-1m.sav", SoundHeaderThenTagsImage()));
     for (auto _ : run) {
-        const double seconds = TimeOneStart(arguments);
+        const double seconds = turns.next(kind);
         if (seconds < 0) {
             run.SkipWithError("the program did not report its window ready");
             break;
@@ -141,14 +186,9 @@ void Start(benchmark::State& run, const char* program, bool withSave)
 
 void RegisterStartBenchmarks()
 {
-    const std::tuple<const char*, const char*, bool> starts[] = {
-        {"start_empty_qt_window", O3_EMPTY_WINDOW, false},
-        {"start_o3edit", O3EDIT, false},
-        {"start_o3edit_1m", O3EDIT, true},
-    };
-    for (const auto& [name, program, withSave] : starts)
-        benchmark::RegisterBenchmark(name, Start, program, withSave)
+    for (std::size_t kind = 0; kind < std::size(kStarts); ++kind)
+        benchmark::RegisterBenchmark(kStarts[kind].name, Start, kind)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(10);
+            ->Iterations(kStartsPerTurn);
 }

@@ -78,7 +78,6 @@ void CheckLoaded(const EditorState& state, ImageView input, int player)
         Require(known[i] == ((static_cast<std::uint32_t>(word) >> player & 1u) != 0), "the player's bit");
     }
     Require(state.CityPos == TagsOf(input), "the cities are the tags a byte-by-byte scan finds");
-    Require(state.CityNameLen.size() == CityCount(state), "a name for every city");
     for (std::size_t k = 0; k < CityCount(state); ++k) {
         const std::string_view name = NameAt(input, state.CityPos[k]);
         const std::string_view loaded = CityName(state, k);

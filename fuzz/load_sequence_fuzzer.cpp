@@ -51,7 +51,7 @@ void RequireLoadedAlike(const EditorState& fromFile)
     LoadSaveImage(fromMemory, fromFile.SaveBuf, fromFile.SavePath);
     Require(fromMemory.LoadedTurn == fromFile.LoadedTurn && fromMemory.LoadedYear == fromFile.LoadedYear &&
                 fromMemory.AdvBase == fromFile.AdvBase && fromMemory.AdvValue == fromFile.AdvValue &&
-                fromMemory.CityPos == fromFile.CityPos && fromMemory.CityNameLen == fromFile.CityNameLen &&
+                fromMemory.CityPos == fromFile.CityPos && fromMemory.CityLongNameEnds == fromFile.CityLongNameEnds &&
                 fromMemory.DiskStamp.size == fromFile.DiskStamp.size &&
                 fromMemory.DiskStamp.hash == fromFile.DiskStamp.hash,
             "a Load from the file and one from memory read the same");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -138,6 +140,19 @@ void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& pa
 {
     if (const int error = WriteFully(fd, bytes.data(), bytes.size()))
         ThrowFileError(error, path);
+}
+
+// Asks for large pages behind the whole large pages of a block not yet touched: a save is read
+// into fresh memory, and one fault per 4 KiB page costs more than the read. Only a hint.
+void PreferLargePages(ImageBytes& image)
+{
+    const std::size_t skip = (kLargePageBytes - reinterpret_cast<std::uintptr_t>(image.data()) % kLargePageBytes) %
+                             kLargePageBytes;
+    if (skip >= image.size())
+        return;
+    const std::size_t whole = (image.size() - skip) / kLargePageBytes * kLargePageBytes;
+    if (whole > 0)
+        ::madvise(image.data() + skip, whole, MADV_HUGEPAGE);
 }
 
 // Fills image from fd. Returns false where the file ended first: it was cut meanwhile.
@@ -475,6 +490,7 @@ Contents ReadWholeAt(const Where& where, bool forWriting, const std::function<vo
     checkSize(status.size);
 
     ImageBytes bytes(static_cast<std::size_t>(status.size));
+    PreferLargePages(bytes);
     const bool whole = ReadAll(file.get(), bytes, path);
     // Written meanwhile (the same descriptor), or replaced by a rename (the name).
     struct stat after {};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 const std::array<CityFieldInfo, kCityFieldCount> kCityFields{{
     {"culture"},
@@ -37,6 +38,46 @@ std::int32_t WrappingSum(std::initializer_list<std::int32_t> values)
     return static_cast<std::int32_t>(sum);
 }
 
+// A name of up to this many bytes is looked up when asked: its zero lies this near.
+constexpr std::size_t kLookedUpNameBytes = kShownNameBytes;
+
+// Where the name of the city whose tag is at position starts (the end of the data at the latest).
+std::size_t NameStartAt(const EditorState& state, std::int32_t position)
+{
+    return std::min(static_cast<std::size_t>(position) + static_cast<std::size_t>(state.Layout.cityNameDistance),
+                    state.SaveBuf.size());
+}
+
+std::size_t NameStart(const EditorState& state, std::size_t k)
+{
+    return NameStartAt(state, state.CityPos.at(k));
+}
+
+// The first zero byte at or after from, or size where none is.
+std::size_t NextZero(const std::uint8_t* data, std::size_t from, std::size_t size)
+{
+    const void* zero = std::memchr(data + from, 0, size - from);
+    return zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
+}
+
+// The first city from k on whose name starts after offset, or CityCount; names start in file order.
+std::size_t FirstNameStartingAfter(const EditorState& state, std::size_t k, std::size_t offset)
+{
+    const std::size_t count = state.CityPos.size();
+    std::size_t step = 1;
+    while (k < count && NameStart(state, k) <= offset) {
+        k += step;
+        step *= 2;
+    }
+    // Now k - step/2 (or the first k) starts at or before offset, or was the first looked at.
+    const auto from = state.CityPos.begin() + static_cast<std::ptrdiff_t>(k - std::min(k, step / 2));
+    const auto to = state.CityPos.begin() + static_cast<std::ptrdiff_t>(std::min(k, count));
+    return static_cast<std::size_t>(
+        std::partition_point(from, to,
+                             [&](std::int32_t position) { return NameStartAt(state, position) <= offset; }) -
+        state.CityPos.begin());
+}
+
 }  // namespace
 
 std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, CityField field)
@@ -47,7 +88,7 @@ std::int64_t CityFieldPosition(const EditorState& state, std::size_t k, CityFiel
 std::size_t ScanCities(EditorState& state)
 {
     state.CityPos.clear();
-    state.CityNameLen.clear();
+    state.CityLongNameEnds.clear();
     const std::uint8_t* const data = state.SaveBuf.data();
     const std::size_t size = state.SaveBuf.size();
     const CityTag& tag = state.Layout.cityTag;
@@ -58,20 +99,17 @@ std::size_t ScanCities(EditorState& state)
     state.CityPos.reserve(size / tag.size());
     FindTags(tag, data, 1, size - tag.size(), state.CityPos);  // offset 0 is never a city
 
-    // Names end at the next zero byte. Tags only move forward, so one zero found serves every
-    // name that starts before it: back-to-back tags cost linear time, not quadratic.
-    state.CityNameLen.reserve(state.CityPos.size());
-    const auto nameDistance = static_cast<std::size_t>(state.Layout.cityNameDistance);
-    std::size_t nextZero = 0;
-    bool nextZeroKnown = false;
-    for (const std::int32_t position : state.CityPos) {
-        const std::size_t nameStart = std::min(static_cast<std::size_t>(position) + nameDistance, size);
-        if (!nextZeroKnown || nextZero < nameStart) {
-            const void* zero = std::memchr(data + nameStart, 0, size - nameStart);
-            nextZero = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - data) : size;
-            nextZeroKnown = true;
-        }
-        state.CityNameLen.push_back(static_cast<std::int32_t>(nextZero - nameStart));
+    // Only the ends of long names are kept; a short name's zero is near enough to find when asked.
+    // The first name that ends at a zero is the longest of all that do, and they follow it in
+    // file order: found by steps that double, a run of m names over back-to-back tags costs log m
+    // steps, and each zero is searched for once.
+    const std::size_t count = state.CityPos.size();
+    for (std::size_t k = 0; k < count;) {
+        const std::size_t nameStart = NameStart(state, k);
+        const std::size_t end = NextZero(data, nameStart, size);
+        if (end - nameStart > kLookedUpNameBytes)
+            state.CityLongNameEnds.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(end)});
+        k = FirstNameStartingAfter(state, k + 1, end);
     }
     return state.CityPos.size();
 }
@@ -83,11 +121,20 @@ std::size_t CityCount(const EditorState& state)
 
 std::string_view CityName(const EditorState& state, std::size_t k)
 {
-    const std::size_t start = std::min(static_cast<std::size_t>(state.CityPos.at(k)) +
-                                           static_cast<std::size_t>(state.Layout.cityNameDistance),
-                                       state.SaveBuf.size());
-    return {reinterpret_cast<const char*>(state.SaveBuf.data()) + start,
-            static_cast<std::size_t>(state.CityNameLen.at(k))};
+    const std::size_t start = NameStart(state, k);
+    const std::size_t size = state.SaveBuf.size();
+    const char* const name = reinterpret_cast<const char*>(state.SaveBuf.data()) + start;
+    // The last long end from a city up to k on: k's name runs there too if it starts no later.
+    const auto& ends = state.CityLongNameEnds;
+    const auto after = std::upper_bound(ends.begin(), ends.end(), k, [](std::size_t city, const LongNameEnd& end) {
+        return city < static_cast<std::size_t>(end.first);
+    });
+    if (after != ends.begin() && start <= static_cast<std::size_t>(std::prev(after)->end))
+        return {name, static_cast<std::size_t>(std::prev(after)->end) - start};
+    // Else the name is short: its zero, or the end of the data, lies within reach.
+    const std::size_t reach = std::min(kLookedUpNameBytes + 1, size - start);
+    const void* zero = std::memchr(name, 0, reach);
+    return {name, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name) : reach};
 }
 
 CityValues CityValuesOf(const EditorState& state, std::size_t k)

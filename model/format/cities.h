@@ -29,14 +29,15 @@ struct CityTotals {
     std::int32_t commerce;
 };
 
-// Rebuilds CityPos and CityNameLen from every tag (state.Layout's) at offsets 1 .. SaveSize-5,
+// Rebuilds CityPos and CityLongNameEnds from every tag (state.Layout's) at offsets 1 .. SaveSize-5,
 // in file order.
 // Returns the number of cities.
 std::size_t ScanCities(EditorState& state);
 
 std::size_t CityCount(const EditorState& state);
 
-// Name of city k, byte for byte from the image.
+// Name of city k, byte for byte from the image. Takes at most a search over CityLongNameEnds
+// and a look at kShownNameBytes + 1 bytes.
 std::string_view CityName(const EditorState& state, std::size_t k);
 
 // The twelve values of city k.

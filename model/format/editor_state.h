@@ -7,6 +7,7 @@
 #include "settle_policy.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,10 @@
 #include <vector>
 
 inline constexpr int kAdvanceCount = 82;
+
+// Blocks of at least this many bytes start on a boundary of this size: where the system backs
+// them with pages this large, a few page faults map a whole image instead of one per 4 KiB.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // An allocator that leaves new bytes as they are: a Load overwrites every byte of a fresh
 // image anyway, and zeroing 5 MiB first would cost as much again as the read.
@@ -41,6 +46,19 @@ struct UninitializedAllocator : std::allocator<T> {
     {
         ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
     }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) < kLargePageBytes)
+            return std::allocator<T>::allocate(n);
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{kLargePageBytes}));
+    }
+    void deallocate(T* block, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < kLargePageBytes)
+            std::allocator<T>::deallocate(block, n);
+        else
+            ::operator delete (block, std::align_val_t{kLargePageBytes});
+    }
 };
 
 // The bytes of a save image. ImageBytes(n) leaves its n bytes unset: fill them before use.
@@ -54,6 +72,15 @@ struct FileStamp {
     std::int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
     std::int64_t changedNs = 0;   // change time (of the file or its status)
     std::uint64_t hash = 0;       // ContentHash of its bytes
+};
+
+// One end shared by city names longer than 256 bytes: every city from first on whose name starts
+// at or before end has a name that runs to end. Two such ends lie over 256 bytes apart, so a
+// file holds few of them however many cities it has.
+struct LongNameEnd {
+    std::int32_t first;  // the first city whose name runs to end
+    std::int32_t end;    // offset of the zero byte that ends those names, or SaveSize where none does
+    bool operator==(const LongNameEnd&) const = default;
 };
 
 struct EditorState {
@@ -84,9 +111,9 @@ struct EditorState {
     std::int64_t AdvBase = 0;        // image offset of the advance table (wide: the count is untrusted)
     std::array<std::int32_t, kAdvanceCount> AdvValue{};  // advance words as read at Load
 
-    std::int32_t CityIdx = 0;               // city shown in the city panel
-    std::vector<std::int32_t> CityPos;      // image offset of each city tag, in file order
-    std::vector<std::int32_t> CityNameLen;  // length of each city's name, which starts behind its tag
+    std::int32_t CityIdx = 0;                   // city shown in the city panel
+    std::vector<std::int32_t> CityPos;          // image offset of each city tag, in file order
+    std::vector<LongNameEnd> CityLongNameEnds;  // where long names end, in file order; short ones are found when asked
 };
 
 // Number of bytes of the loaded file.

@@ -3,7 +3,7 @@
 std::int64_t ShownNameEnd(const EditorState& state, std::size_t k)
 {
     return state.CityPos[k] + std::int64_t{state.Layout.cityNameDistance} +
-           std::min<std::int64_t>(state.CityNameLen[k] + std::int64_t{1}, kShownNameBytes);
+           std::min<std::int64_t>(static_cast<std::int64_t>(CityName(state, k).size()) + 1, kShownNameBytes);
 }
 
 std::pair<std::size_t, std::size_t> CitiesBetween(const EditorState& state, std::int64_t first, std::int64_t last)

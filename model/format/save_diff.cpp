@@ -246,7 +246,7 @@ void CompareAdvances(const EditorState& a, const EditorState& b, std::uint32_t p
 bool UnchangedInPlace(const EditorState& a, const EditorState& b, std::size_t k, std::size_t j,
                       const DifferingBlocks& differing)
 {
-    if (a.CityPos[k] != b.CityPos[j] || a.CityNameLen[k] != b.CityNameLen[j])
+    if (a.CityPos[k] != b.CityPos[j] || CityName(a, k).size() != CityName(b, j).size())
         return false;
     const std::int64_t position = a.CityPos[k];
     return !differing.within(position + a.Layout.cityFieldsFrom(),

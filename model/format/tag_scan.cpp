@@ -20,16 +20,13 @@ bool IsTagAt(const CityTag& tag, const std::uint8_t* bytes)
     return std::memcmp(bytes, tag.data(), tag.size()) == 0;
 }
 
-// Each set bit of candidates stands for an offset block + bit whose first and last byte match.
+// Each set bit of tags stands for an offset block + bit that holds the whole tag.
 template <typename Mask>
-void KeepTags(const CityTag& tag, const std::uint8_t* data, std::size_t block, Mask candidates,
-              std::vector<std::int32_t>& positions)
+void KeepTags(std::size_t block, Mask tags, std::vector<std::int32_t>& positions)
 {
-    while (candidates != 0) {
-        const std::size_t offset = block + static_cast<std::size_t>(__builtin_ctzll(candidates));
-        if (IsTagAt(tag, data + offset))
-            positions.push_back(static_cast<std::int32_t>(offset));
-        candidates &= candidates - 1;
+    while (tags != 0) {
+        positions.push_back(static_cast<std::int32_t>(block + static_cast<std::size_t>(__builtin_ctzll(tags))));
+        tags &= tags - 1;
     }
 }
 
@@ -40,40 +37,47 @@ std::size_t NoBlocks(const CityTag&, const std::uint8_t*, std::size_t j, std::si
 
 #ifdef O3_VECTOR_SCAN
 
-// A block compares the first bytes of many offsets with the tag's first and the bytes four further
-// on with its last at once; only offsets where both match are looked at further. Near misses cost nothing.
-__attribute__((target("avx2"))) std::uint32_t Avx2Candidates(const CityTag& tag, const std::uint8_t* at)
+// A block compares the first bytes of many offsets with the tag's first and the bytes four
+// further on with its last at once; near misses cost nothing. Only a block where both match
+// somewhere is compared again with all five tag bytes, which leaves a bit set only where a whole
+// tag lies.
+__attribute__((target("avx2"))) std::uint32_t Avx2Matches(const CityTag& tag, const std::uint8_t* at, bool whole)
 {
-    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(tag.front()));
-    const __m256i last = _mm256_set1_epi8(static_cast<char>(tag.back()));
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(head, first), _mm256_cmpeq_epi8(tail, last))));
+    __m256i all = _mm256_set1_epi8(-1);
+    for (std::size_t i = 0; i < tag.size(); i += (whole ? 1 : tag.size() - 1)) {
+        const __m256i data = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i));
+        all = _mm256_and_si256(all, _mm256_cmpeq_epi8(data, _mm256_set1_epi8(static_cast<char>(tag[i]))));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+}
+
+// Offsets j .. j+63 where the first and last tag byte match, or the whole tag.
+__attribute__((target("avx2"))) std::uint64_t Avx2Mask(const CityTag& tag, const std::uint8_t* data, std::size_t j,
+                                                       bool whole)
+{
+    return Avx2Matches(tag, data + j, whole) | std::uint64_t{Avx2Matches(tag, data + j + 32, whole)} << 32;
 }
 
 __attribute__((target("avx2"))) std::size_t Avx2Blocks(const CityTag& tag, const std::uint8_t* data, std::size_t j,
                                                        std::size_t lastStart, std::vector<std::int32_t>& positions)
 {
     for (; j + 127 <= lastStart; j += 128) {
-        const std::uint64_t low = Avx2Candidates(tag, data + j) |
-                                  std::uint64_t{Avx2Candidates(tag, data + j + 32)} << 32;
-        const std::uint64_t high = Avx2Candidates(tag, data + j + 64) |
-                                   std::uint64_t{Avx2Candidates(tag, data + j + 96)} << 32;
-        if ((low | high) == 0)
+        if ((Avx2Mask(tag, data, j, false) | Avx2Mask(tag, data, j + 64, false)) == 0)
             continue;
-        KeepTags(tag, data, j, low, positions);
-        KeepTags(tag, data, j + 64, high, positions);
+        KeepTags(j, Avx2Mask(tag, data, j, true), positions);
+        KeepTags(j + 64, Avx2Mask(tag, data, j + 64, true), positions);
     }
     return j;
 }
 
-__attribute__((target("avx512f,avx512bw"))) std::uint64_t Avx512Candidates(const CityTag& tag, const std::uint8_t* at)
+// The same for 64 offsets at a time.
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t Avx512Mask(const CityTag& tag, const std::uint8_t* at,
+                                                                     bool whole)
 {
-    const __m512i first = _mm512_set1_epi8(static_cast<char>(tag.front()));
-    const __m512i last = _mm512_set1_epi8(static_cast<char>(tag.back()));
-    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first) &
-           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + 4), last);
+    __mmask64 all = ~__mmask64{0};
+    for (std::size_t i = 0; i < tag.size(); i += (whole ? 1 : tag.size() - 1))
+        all &= _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + i), _mm512_set1_epi8(static_cast<char>(tag[i])));
+    return all;
 }
 
 __attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Blocks(
@@ -81,16 +85,11 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t Avx512Blocks(
     std::vector<std::int32_t>& positions)
 {
     for (; j + 255 <= lastStart; j += 256) {
-        const std::uint64_t a = Avx512Candidates(tag, data + j);
-        const std::uint64_t b = Avx512Candidates(tag, data + j + 64);
-        const std::uint64_t c = Avx512Candidates(tag, data + j + 128);
-        const std::uint64_t d = Avx512Candidates(tag, data + j + 192);
-        if ((a | b | c | d) == 0)
+        if ((Avx512Mask(tag, data + j, false) | Avx512Mask(tag, data + j + 64, false) |
+             Avx512Mask(tag, data + j + 128, false) | Avx512Mask(tag, data + j + 192, false)) == 0)
             continue;
-        KeepTags(tag, data, j, a, positions);
-        KeepTags(tag, data, j + 64, b, positions);
-        KeepTags(tag, data, j + 128, c, positions);
-        KeepTags(tag, data, j + 192, d, positions);
+        for (std::size_t block = j; block < j + 256; block += 64)
+            KeepTags(block, Avx512Mask(tag, data + block, true), positions);
     }
     return j;
 }

@@ -1,10 +1,15 @@
 #include "cities.h"
 #include "file_error.h"
 #include "save_bytes.h"
+#include "scan_images.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -131,6 +136,117 @@ TEST(ScanCitiesLimits, ManyThousandBackToBackTagsAreAllFound)
     EXPECT_EQ(state.CityPos.back(), 1 + 5 * (kCities - 1));
     EXPECT_EQ(CityName(state, 0).size(), image.size() - 9);
     EXPECT_EQ(CityName(state, kCities - 1).size(), 0u);
+}
+
+// The name of the city at position, found byte by byte: from 8 behind its tag to the next zero.
+std::string_view NameByteByByte(const Bytes& image, std::int32_t position)
+{
+    std::size_t end = std::min(static_cast<std::size_t>(position) + 8, image.size());
+    const std::size_t start = end;
+    while (end < image.size() && image[end] != 0)
+        ++end;
+    return {reinterpret_cast<const char*>(image.data()) + start, end - start};
+}
+
+struct NameCase {
+    const char* name;
+    std::function<Bytes()> image;
+    std::size_t longNameEnds;  // how many ends of names over kShownNameBytes the scan keeps
+};
+
+class CityNames : public testing::TestWithParam<NameCase> {};
+
+// Names of every length, short ones found when asked and long ones from their kept ends.
+TEST_P(CityNames, EveryNameRunsToTheNextZeroByte)
+{
+    const Bytes image = GetParam().image();
+    EditorState state = StateWith(image);
+    ::ScanCities(state);
+    ASSERT_GT(CityCount(state), 0u);
+    for (std::size_t k = 0; k < CityCount(state); ++k) {
+        const std::string_view name = CityName(state, k);
+        const std::string_view expected = NameByteByByte(state.SaveBuf, state.CityPos[k]);
+        EXPECT_EQ(name.data(), expected.data()) << "city " << k;
+        EXPECT_EQ(name.size(), expected.size()) << "city " << k;
+    }
+    EXPECT_EQ(state.CityLongNameEnds.size(), GetParam().longNameEnds);
+}
+
+Bytes NamesAroundTheShownLength()
+{
+    Bytes image = Blank(2000);
+    std::size_t position = 20;
+    for (const std::size_t length : {0u, 255u, 256u, 257u, 258u, 3u}) {
+        PutCity(image, position, std::string(length, 'a'));
+        position += length + 20;
+    }
+    return image;
+}
+
+void PutTag(Bytes& image, std::size_t position)
+{
+    const Bytes tag{'C', 'I', 'T', 'Y', 0x94};
+    std::copy(tag.begin(), tag.end(), image.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+// Tags back to back inside one long name, a short name, and tags whose names run to the end.
+Bytes LongNamesOverTags()
+{
+    Bytes image(3000, 'x');
+    for (const std::size_t position : {100u, 105u, 110u, 700u, 2000u, 2005u, 2700u, 2990u})
+        PutTag(image, position);
+    image[1500] = 0;
+    PutCity(image, 1600, "Rome");
+    return image;
+}
+
+// Random bytes with few zeros and tags scattered among them: long and short names mixed.
+Bytes ScatteredTags()
+{
+    Bytes image = RandomBytes(40000, 7);
+    std::replace(image.begin(), image.end(), std::uint8_t{0}, std::uint8_t{1});
+    for (std::size_t position = 13; position + 5 < image.size(); position += 1 + (position * 7919) % 600) {
+        PutCity(image, position, "");
+        image[position + 8] = (position % 5 == 0) ? 0 : 'n';
+    }
+    return image;
+}
+
+std::size_t LongNameEndsByteByByte(const Bytes& image)
+{
+    EditorState state = StateWith(image);
+    ::ScanCities(state);
+    std::vector<const char*> ends;
+    for (std::size_t k = 0; k < CityCount(state); ++k) {
+        const std::string_view name = NameByteByByte(image, state.CityPos[k]);
+        if (name.size() > kShownNameBytes && (ends.empty() || ends.back() != name.data() + name.size()))
+            ends.push_back(name.data() + name.size());
+    }
+    return ends.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cities, CityNames,
+    testing::Values(NameCase{"AroundTheShownLength", NamesAroundTheShownLength, 2},
+                    NameCase{"LongNamesOverTags", LongNamesOverTags, 2},
+                    NameCase{"Scattered", ScatteredTags, LongNameEndsByteByByte(ScatteredTags())},
+                    NameCase{"OneLongNameToTheEnd",
+                             [] {
+                                 Bytes image = Blank(1000);
+                                 PutCity(image, 10, "");
+                                 image[18] = 'z';
+                                 return image;
+                             },
+                             1}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+TEST(ScanCitiesLimits, AMillionBackToBackNamesKeepOneEnd)
+{
+    EditorState state = StateWith(SoundHeaderThenTagsImage());
+    ASSERT_GT(::ScanCities(state), 1'000'000u);
+    EXPECT_EQ(state.CityLongNameEnds.size(), 1u);
+    EXPECT_EQ(CityName(state, 0).size(), state.SaveBuf.size() - 1508);
+    EXPECT_EQ(CityName(state, CityCount(state) - 1).size(), 0u);
 }
 
 TEST(ScanCitiesLimits, ARescanForgetsTheEarlierFile)

@@ -100,7 +100,7 @@ TEST(SaveGame, AnImageInMemoryLoadsAsTheFileHoldingIt)
     EXPECT_EQ(fromMemory.AdvBase, fromFile.AdvBase);
     EXPECT_EQ(fromMemory.AdvValue, fromFile.AdvValue);
     EXPECT_EQ(fromMemory.CityPos, fromFile.CityPos);
-    EXPECT_EQ(fromMemory.CityNameLen, fromFile.CityNameLen);
+    EXPECT_EQ(fromMemory.CityLongNameEnds, fromFile.CityLongNameEnds);
     EXPECT_EQ(fromMemory.DiskStamp.size, fromFile.DiskStamp.size);
     EXPECT_EQ(fromMemory.DiskStamp.hash, fromFile.DiskStamp.hash);
 }

@@ -4,7 +4,7 @@
 #include "disk.h"
 #include "failure.h"
 #include "file_error.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "protect.h"
 #include "restore.h"
 #include "save_game.h"
@@ -50,27 +50,18 @@ std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& 
 void PrintJson(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,
                std::ostream& out)
 {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    JsonWriter json(out);
+    json.object().path("file", file).path("folder", folder).key("backups").array();
     for (const BackupInfo& backup : backups) {
-        nlohmann::ordered_json entry;
-        PutPath(entry, "backup", backup.path);
-        PutPath(entry, "name", backup.name);
-        entry["time"] = backup.time;
-        entry["size"] = backup.size ? nlohmann::ordered_json(*backup.size) : nlohmann::ordered_json();
-        if (backup.loads) {
-            entry["turn"] = backup.turn;
-            entry["year"] = backup.year;
-            entry["date"] = FormatDate(backup.year);
-        } else {
-            entry["error"] = backup.error;
-        }
-        list.push_back(std::move(entry));
+        json.object().path("backup", backup.path).path("name", backup.name).key("time").text(backup.time).key("size");
+        backup.size ? json.number(*backup.size) : json.null();
+        if (backup.loads)
+            json.key("turn").number(backup.turn).key("year").number(backup.year).key("date").text(FormatDate(backup.year));
+        else
+            json.key("error").text(backup.error);
+        json.end();
     }
-    nlohmann::ordered_json document;
-    PutPath(document, "file", file);
-    PutPath(document, "folder", folder);
-    document["backups"] = std::move(list);
-    out << JsonDocument(document);
+    json.end().end();
 }
 
 void PrintText(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,

@@ -4,7 +4,7 @@
 #include "calendar.h"
 #include "command_line.h"
 #include "failure.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "save_diff.h"
 #include "save_game.h"
 #include "save_image.h"
@@ -210,24 +210,30 @@ private:
 // {"a": {...}, "b": {...}, ..., "changes": [...], "unknown": [...], "same": false}, one change
 // or range a line. A change has "offset" where it lies in A and "offset_b" where it lies in B,
 // each where the change is in that save; "index" and "index_b" likewise for a city.
-class JsonWriter : public DiffWriter {
+class JsonForm : public DiffWriter {
 public:
-    JsonWriter(const Compared& compared, std::ostream& out)
+    JsonForm(const Compared& compared, std::ostream& out)
         : compared_(compared),
-          out_(out),
+          json_(out),
           namesA_(compared.a, CityNameForms::Form::Json),
           namesB_(compared.b, CityNameForms::Form::Json)
     {
-        out_ << "{\n  \"a\": " << describe(compared.a) << ",\n  \"b\": " << describe(compared.b) << ",\n"
-             << "  \"all_players\": " << (compared.allPlayers ? "true" : "false") << ",\n"
-             << "  \"compared_bytes\": " << std::min(SaveSize(compared.a), SaveSize(compared.b)) << ",\n"
-             << "  \"same_length\": " << (SaveSize(compared.a) == SaveSize(compared.b) ? "true" : "false") << ",\n"
-             << "  \"changes\": [";
+        json_.object();
+        describe("a", compared.a);
+        describe("b", compared.b);
+        json_.key("all_players")
+            .boolean(compared.allPlayers)
+            .key("compared_bytes")
+            .number(std::min(SaveSize(compared.a), SaveSize(compared.b)))
+            .key("same_length")
+            .boolean(SaveSize(compared.a) == SaveSize(compared.b))
+            .key("changes")
+            .array();
     }
 
     void change(const SaveDifference& d) override
     {
-        line_.assign(changes_++ == 0 ? "\n    {\"what\": \"" : ",\n    {\"what\": \"");
+        json_.object(JsonLayout::Inline);
         switch (d.kind) {
         case DifferenceKind::Turn:
             numbers("turn", d, d.before, d.after);
@@ -237,20 +243,28 @@ public:
             break;
         case DifferenceKind::AdvanceTable:
             numbers("advance_table", d, AdvanceListLength(compared_.a), AdvanceListLength(compared_.b));
-            line_ += ", \"table_offset\": " + std::to_string(AdvancePosition(compared_.a, 1)) +
-                     ", \"table_offset_b\": " + std::to_string(AdvancePosition(compared_.b, 1));
+            json_.key("table_offset")
+                .number(AdvancePosition(compared_.a, 1))
+                .key("table_offset_b")
+                .number(AdvancePosition(compared_.b, 1));
             break;
         case DifferenceKind::Advance:
             start("advance", d);
-            line_ += std::string(", \"old\": ") + (d.before ? "true" : "false") +
-                     ", \"new\": " + (d.after ? "true" : "false") + ", \"number\": " + std::to_string(d.advance) +
-                     ", \"name\": " + JsonText(std::string(kAdvanceNames[static_cast<std::size_t>(d.advance - 1)])) +
-                     ", \"player\": " + std::to_string(d.player);
+            json_.key("old")
+                .boolean(d.before != 0)
+                .key("new")
+                .boolean(d.after != 0)
+                .key("number")
+                .number(d.advance)
+                .key("name")
+                .text(kAdvanceNames[static_cast<std::size_t>(d.advance - 1)])
+                .key("player")
+                .number(d.player);
             break;
         case DifferenceKind::CityField:
             numbers("city_field", d, d.before, d.after);
             city(d);
-            line_ += ", \"field\": \"" + CityFieldKey(d.field) + '"';
+            json_.key("field").text(kCityFields[d.field].key);
             break;
         case DifferenceKind::CityMoved:
             numbers("city_moved", d, d.before, d.after);
@@ -258,85 +272,83 @@ public:
             break;
         case DifferenceKind::CityRenamed:
             start("city_renamed", d);
-            line_ += ", \"old\": ";
-            namesA_.append(line_, d.city);
-            line_ += ", \"new\": ";
-            namesB_.append(line_, d.cityInB);
+            json_.key("old").escapedText(namesA_.escapes(d.city));
+            json_.key("new").escapedText(namesB_.escapes(d.cityInB));
             city(d);
             break;
         case DifferenceKind::CityOnlyInA:
             start("city_only_in_a", d);
-            line_ += ", \"old\": true, \"new\": false, \"index\": " + std::to_string(d.city) + ", \"name\": ";
-            namesA_.append(line_, d.city);
+            json_.key("old").boolean(true).key("new").boolean(false).key("index").number(d.city);
+            json_.key("name").escapedText(namesA_.escapes(d.city));
             break;
         case DifferenceKind::CityOnlyInB:
             start("city_only_in_b", d);
-            line_ += ", \"old\": false, \"new\": true, \"index_b\": " + std::to_string(d.city) + ", \"name\": ";
-            namesB_.append(line_, d.city);
+            json_.key("old").boolean(false).key("new").boolean(true).key("index_b").number(d.city);
+            json_.key("name").escapedText(namesB_.escapes(d.city));
             break;
         }
-        line_ += '}';
-        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        json_.end();
     }
 
     void unknown(const ByteRange& range) override
     {
         if (ranges_++ == 0)
-            out_ << (changes_ > 0 ? "\n  ],\n" : "],\n") << "  \"unknown\": [\n";
-        else
-            out_ << ",\n";
-        out_ << "    {\"offset\": " << range.offset << ", \"length\": " << range.length << '}';
+            json_.end().key("unknown").array();
+        json_.object(JsonLayout::Inline).key("offset").number(range.offset).key("length").number(range.length).end();
     }
 
     void finish(bool same, std::size_t hidden) override
     {
         if (ranges_ == 0)
-            out_ << (changes_ > 0 ? "\n  ],\n" : "],\n") << "  \"unknown\": [],\n";
-        else
-            out_ << "\n  ],\n";
-        out_ << "  \"hidden_advance_changes\": " << hidden << ",\n  \"same\": " << (same ? "true" : "false") << "\n}\n";
+            json_.end().key("unknown").array();
+        json_.end().key("hidden_advance_changes").number(hidden).key("same").boolean(same).end();
     }
 
 private:
     // The fields of info --json that say which save it is and where it stands.
-    static std::string describe(const EditorState& state)
+    void describe(std::string_view label, const EditorState& state)
     {
-        return '{' + PathMembers("file", state.SavePath) + ", \"size\": " + std::to_string(SaveSize(state)) +
-               ", \"turn\": " + std::to_string(state.LoadedTurn) + ", \"year\": " + std::to_string(state.LoadedYear) +
-               ", \"date\": " + JsonText(FormatDate(state.LoadedYear)) + '}';
+        json_.key(label)
+            .object(JsonLayout::Inline)
+            .path("file", state.SavePath)
+            .key("size")
+            .number(SaveSize(state))
+            .key("turn")
+            .number(state.LoadedTurn)
+            .key("year")
+            .number(state.LoadedYear)
+            .key("date")
+            .text(FormatDate(state.LoadedYear))
+            .end();
     }
 
     // The name of the change and where it lies in each save.
-    void start(const char* what, const SaveDifference& d)
+    void start(std::string_view what, const SaveDifference& d)
     {
-        line_ += what;
-        line_ += '"';
+        json_.key("what").text(what);
         if (const auto offset = Compared::offsetInA(d))
-            line_ += ", \"offset\": " + std::to_string(*offset);
+            json_.key("offset").number(*offset);
         if (const auto offset = compared_.offsetInB(d))
-            line_ += ", \"offset_b\": " + std::to_string(*offset);
+            json_.key("offset_b").number(*offset);
     }
 
-    void numbers(const char* what, const SaveDifference& d, std::int64_t before, std::int64_t after)
+    void numbers(std::string_view what, const SaveDifference& d, std::int64_t before, std::int64_t after)
     {
         start(what, d);
-        line_ += ", \"old\": " + std::to_string(before) + ", \"new\": " + std::to_string(after);
+        json_.key("old").number(before).key("new").number(after);
     }
 
     // A matched city: its index in each save and its name in A.
     void city(const SaveDifference& d)
     {
-        line_ += ", \"index\": " + std::to_string(d.city) + ", \"index_b\": " + std::to_string(d.cityInB) +
-                 ", \"name\": ";
-        namesA_.append(line_, d.city);
+        json_.key("index").number(d.city).key("index_b").number(d.cityInB);
+        json_.key("name").escapedText(namesA_.escapes(d.city));
     }
 
     const Compared& compared_;
-    std::ostream& out_;
+    JsonWriter json_;
     CityNameForms namesA_;
     CityNameForms namesB_;
-    std::string line_;
-    std::size_t changes_ = 0;
     std::size_t ranges_ = 0;
 };
 
@@ -356,7 +368,7 @@ int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& req
     const Compared compared{a, b, request.allPlayers};
     std::unique_ptr<DiffWriter> writer;
     if (request.json)
-        writer = std::make_unique<JsonWriter>(compared, out);
+        writer = std::make_unique<JsonForm>(compared, out);
     else
         writer = std::make_unique<TextWriter>(compared, out);
     std::size_t hidden = 0;

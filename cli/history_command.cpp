@@ -6,7 +6,7 @@
 #include "disk.h"
 #include "failure.h"
 #include "file_error.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "protect.h"
 #include "save_game.h"
 #include "save_history.h"
@@ -79,38 +79,40 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
 
 void PrintJson(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
-    using Json = nlohmann::ordered_json;
-    Json list = Json::array();
+    JsonWriter json(out);
+    json.object().path("file", file).path("folder", folder).key("player").number(kDefaultPlayer).key("entries").array();
     for (const Entry& entry : entries) {
-        Json item;
-        PutPath(item, "path", entry.path);
-        item["time"] = entry.time.empty() ? Json() : Json(entry.time);
-        item["size"] = entry.size ? Json(*entry.size) : Json();
-        if (entry.loads) {
-            item["turn"] = entry.turn;
-            item["year"] = entry.year;
-            item["date"] = FormatDate(entry.year);
-        } else {
-            item["error"] = entry.error;
-        }
+        json.object().path("path", entry.path).key("time");
+        entry.time.empty() ? json.null() : json.text(entry.time);
+        json.key("size");
+        entry.size ? json.number(*entry.size) : json.null();
+        if (entry.loads)
+            json.key("turn").number(entry.turn).key("year").number(entry.year).key("date").text(FormatDate(entry.year));
+        else
+            json.key("error").text(entry.error);
         if (entry.step) {
             const StepSummary& step = *entry.step;
-            item["since_previous"] = Json{{"same", step.same},
-                                          {"turn_before", step.turnBefore},
-                                          {"turn", step.turnAfter},
-                                          {"advances_gained", step.gained},
-                                          {"advances_lost", step.lost},
-                                          {"cities_changed", step.cities},
-                                          {"unknown_bytes_changed", step.unknownBytes}};
+            json.key("since_previous")
+                .object()
+                .key("same")
+                .boolean(step.same)
+                .key("turn_before")
+                .number(step.turnBefore)
+                .key("turn")
+                .number(step.turnAfter)
+                .key("advances_gained")
+                .number(step.gained)
+                .key("advances_lost")
+                .number(step.lost)
+                .key("cities_changed")
+                .number(step.cities)
+                .key("unknown_bytes_changed")
+                .number(step.unknownBytes)
+                .end();
         }
-        list.push_back(std::move(item));
+        json.end();
     }
-    Json document;
-    PutPath(document, "file", file);
-    PutPath(document, "folder", folder);
-    document["player"] = kDefaultPlayer;
-    document["entries"] = std::move(list);
-    out << JsonDocument(document);
+    json.end().end();
 }
 
 }  // namespace

@@ -62,29 +62,32 @@ void RefuseUnknownCommand(const CLI::App& app, int argc, char* argv[])
 int Info(const std::vector<std::string>& files, bool json, int player, std::ostream& out)
 {
     int status = kExitOk;
-    const bool several = files.size() > 1;
-    const std::string_view indent = several ? "  " : "";
+    std::optional<JsonWriter> writer;
+    if (json)
+        writer.emplace(out);
+    if (json && files.size() > 1)
+        writer->array();
     for (std::size_t i = 0; i < files.size() && out; ++i) {
-        if (json && several)
-            out << (i == 0 ? "[\n  " : ",\n  ");
         EditorState state;
         SelectPlayer(state, player);
         try {
             ForFile(files[i], [&] { LoadSaveGame(state, files[i], Access::ReadOnly); });
         } catch (const FileError& error) {
+            if (writer)
+                writer->flush();
             ReportFailure(error, out);
             status = kExitFileFailed;
-            if (json)
-                WriteFailureJson(files[i], error.what(), out);
+            if (writer)
+                WriteFailureJson(files[i], error.what(), *writer);
             continue;
         }
-        if (json)
-            WriteSaveReportJson(state, player, indent, out);
+        if (writer)
+            WriteSaveReportJson(state, player, *writer);
         else
             WriteSaveReportText(state, player, out);
     }
-    if (json)
-        out << (several ? "\n]\n" : "\n");
+    if (json && files.size() > 1)
+        writer->end();
     return status;
 }
 

@@ -35,6 +35,10 @@ public:
     // Appends city k's name in the form; k is no smaller than in the call before.
     void append(std::string& out, std::size_t k);
 
+    // The escapes of city k's first kShownNameBytes bytes alone, without the quotes or the cut's
+    // mark; valid until the next call. k is no smaller than in the call before.
+    std::string_view escapes(std::size_t k);
+
 private:
     const EditorState& state_;
     Form form_;

@@ -4,13 +4,15 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cassert>
 #include <cstring>
 
 namespace {
 
 // Enough for a city's line, so that one write to the stream carries many of them.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 18;
+constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
 
 // Text is escaped a piece at a time: each byte becomes at most six.
 constexpr std::size_t kTextPiece = 4096;
@@ -71,15 +73,9 @@ bool JsonWriter::flush()
     return static_cast<bool>(out_);
 }
 
-void JsonWriter::reserve(std::size_t bytes)
-{
-    assert(bytes <= kBufferBytes);
-    if (static_cast<std::size_t>(end_ - next_) < bytes)
-        flush();
-}
-
 void JsonWriter::raw(std::string_view bytes)
 {
+    static_assert(kBufferBytes >= kTextPiece * (kMostPerByte + 1));
     if (bytes.size() > kBufferBytes / 2) {
         flush();
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -97,24 +93,41 @@ void JsonWriter::newLine(std::size_t depth)
     next_ = std::fill_n(next_, 2 * depth, ' ');
 }
 
-void JsonWriter::separate()
+void JsonWriter::newMember(bool first)
 {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (levels_.empty())
-        return;
-    Level& level = levels_.back();
-    const bool first = level.members++ == 0;
-    if (level.inlined) {
-        if (!first)
-            raw(", ");
-        return;
-    }
     if (!first)
         raw(",");
     newLine(base_ + levels_.size());
+}
+
+char* JsonWriter::WriteEightDigits(char* next, std::uint32_t value)
+{
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    std::memcpy(next, &kPairs[2 * (high / 100)], 2);
+    std::memcpy(next + 2, &kPairs[2 * (high % 100)], 2);
+    std::memcpy(next + 4, &kPairs[2 * (low / 100)], 2);
+    std::memcpy(next + 6, &kPairs[2 * (low % 100)], 2);
+    return next + 8;
+}
+
+JsonRecordKeys::JsonRecordKeys(std::initializer_list<std::string_view> names)
+{
+    for (const std::string_view name : names)
+        add(name);
+}
+
+void JsonRecordKeys::add(std::string_view name)
+{
+    leads_.push_back((leads_.empty() ? "\"" : ", \"") + std::string(name) + "\": ");
 }
 
 void JsonWriter::open(char bracket, JsonLayout layout)
@@ -128,6 +141,13 @@ void JsonWriter::open(char bracket, JsonLayout layout)
 JsonWriter& JsonWriter::object(JsonLayout layout)
 {
     open('{', layout);
+    return *this;
+}
+
+JsonWriter& JsonWriter::object(const JsonRecordKeys& keys)
+{
+    open('{', JsonLayout::Inline);
+    levels_.back().keys = &keys;
     return *this;
 }
 
@@ -147,20 +167,6 @@ JsonWriter& JsonWriter::end()
     raw(std::string_view(&level.close, 1));
     if (levels_.empty() && base_ == 0)
         raw("\n");
-    return *this;
-}
-
-JsonWriter& JsonWriter::key(std::string_view name)
-{
-    assert(std::none_of(name.begin(), name.end(), [](char c) { return c == '"' || c == '\\' || c < 0x20; }));
-    separate();
-    reserve(name.size() + 4);
-    *next_++ = '"';
-    std::memcpy(next_, name.data(), name.size());
-    next_ += name.size();
-    std::memcpy(next_, "\": ", 3);
-    next_ += 3;
-    afterKey_ = true;
     return *this;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <charconv>
+#include <cstring>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,24 @@
 
 enum class JsonLayout { Lines, Inline };
 
+// The member names of an inline object that is written again and again, a city's line say, with
+// their quotes and separators made once.
+class JsonRecordKeys {
+public:
+    explicit JsonRecordKeys(std::initializer_list<std::string_view> names);
+    template <typename Names>
+    explicit JsonRecordKeys(const Names& names)
+    {
+        for (const auto& name : names)
+            add(name);
+    }
+
+private:
+    friend class JsonWriter;
+    void add(std::string_view name);
+    std::vector<std::string> leads_;  // "\"index\": ", then ", \"offset\": " and so on
+};
+
 class JsonWriter {
 public:
     // Writes to out; level is how deep in another document this one's value stands (1 for an
@@ -27,11 +47,25 @@ public:
     ~JsonWriter();  // hands out what it holds
 
     JsonWriter& object(JsonLayout layout = JsonLayout::Lines);
+    // An inline object whose members are keys' in their order: each value written next is the
+    // next member's, with no key() before it. keys must outlive the object.
+    JsonWriter& object(const JsonRecordKeys& keys);
     JsonWriter& array(JsonLayout layout = JsonLayout::Lines);
     JsonWriter& end();  // of the innermost object or array
 
     // The name of the next member: one of o3save's own, in ASCII with nothing to escape.
-    JsonWriter& key(std::string_view name);
+    JsonWriter& key(std::string_view name)
+    {
+        separate();
+        reserve(name.size() + 4);
+        *next_++ = '"';
+        std::memcpy(next_, name.data(), name.size());
+        next_ += name.size();
+        std::memcpy(next_, "\": ", 3);
+        next_ += 3;
+        afterKey_ = true;
+        return *this;
+    }
 
     JsonWriter& text(std::string_view utf8);
     JsonWriter& boolean(bool value);
@@ -41,8 +75,15 @@ public:
     JsonWriter& number(Integer value)
     {
         separate();
-        reserve(24);
-        next_ = std::to_chars(next_, next_ + 24, value).ptr;
+        reserve(kLongestNumber);
+        if constexpr (std::is_signed_v<Integer>) {
+            if (value < 0) {
+                *next_++ = '-';
+                next_ = WriteDecimal(next_, ~static_cast<std::uint64_t>(value) + 1);  // also the lowest value
+                return *this;
+            }
+        }
+        next_ = WriteDecimal(next_, static_cast<std::uint64_t>(value));
         return *this;
     }
 
@@ -64,11 +105,55 @@ private:
         bool inlined;
         char close;
         std::size_t members = 0;
+        const JsonRecordKeys* keys = nullptr;
     };
 
-    void separate();
+    static constexpr std::size_t kLongestNumber = 24;
+
+    // A city's line holds twenty of these: they are made inline.
+    void separate()
+    {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (levels_.empty())
+            return;
+        Level& level = levels_.back();
+        if (level.keys) {
+            const std::string& lead = level.keys->leads_[level.members++];
+            reserve(lead.size());
+            std::memcpy(next_, lead.data(), lead.size());
+            next_ += lead.size();
+            return;
+        }
+        const bool first = level.members++ == 0;
+        if (!level.inlined) {
+            newMember(first);
+        } else if (!first) {
+            reserve(2);
+            *next_++ = ',';
+            *next_++ = ' ';
+        }
+    }
+    void newMember(bool first);
     void newLine(std::size_t depth);
-    void reserve(std::size_t bytes);
+    void reserve(std::size_t bytes)
+    {
+        if (static_cast<std::size_t>(end_ - next_) < bytes)
+            flush();
+    }
+    static char* WriteDecimal(char* next, std::uint64_t value)
+    {
+        constexpr std::uint64_t kEightDigits = 100000000;
+        if (value < kEightDigits || value >= kEightDigits * kEightDigits)
+            return std::to_chars(next, next + kLongestNumber, value).ptr;
+        return WriteEightDigits(WriteDecimal(next, value / kEightDigits),
+                                static_cast<std::uint32_t>(value % kEightDigits));
+    }
+    // Eight digits, with the zeros in front, in pairs worked out side by side: a city's fields
+    // mostly take ten.
+    static char* WriteEightDigits(char* next, std::uint32_t value);
     void raw(std::string_view bytes);
     void open(char bracket, JsonLayout layout);
 

@@ -182,22 +182,17 @@ public:
     // {"index": 0, "offset": 2000, "name": "Rome", "name_length": 4, ...}
     void city(const CitySummary& city) override
     {
-        json_.object(JsonLayout::Inline)
-            .key("index")
+        json_.object(city.values ? cityKeys_ : failedCityKeys_)
             .number(city.index)
-            .key("offset")
             .number(city.offset)
-            .key("name")
             .escapedText(names_.escapes(city.index))
-            .key("name_length")
             .number(city.name.size())
-            .key("name_truncated")
             .boolean(city.name.size() > kShownNameBytes);
         if (city.values) {
-            for (std::size_t i = 0; i < city.values->size(); ++i)
-                json_.key(kCityFields[i].key).number((*city.values)[i]);
+            for (const std::int32_t value : *city.values)
+                json_.number(value);
         } else {
-            json_.key("error").text(city.error);
+            json_.text(city.error);
         }
         json_.end();
     }
@@ -207,8 +202,22 @@ public:
     bool good() const override { return json_.good(); }
 
 private:
+    static std::vector<std::string_view> CityKeys(bool withValues)
+    {
+        std::vector<std::string_view> keys{"index", "offset", "name", "name_length", "name_truncated"};
+        if (!withValues) {
+            keys.emplace_back("error");
+            return keys;
+        }
+        for (const CityFieldInfo& field : kCityFields)
+            keys.push_back(field.key);
+        return keys;
+    }
+
     JsonWriter& json_;
     CityNameForms names_;
+    JsonRecordKeys cityKeys_{CityKeys(true)};
+    JsonRecordKeys failedCityKeys_{CityKeys(false)};
 };
 
 }  // namespace

@@ -1,4 +1,8 @@
-#include "backups_command.h"
+// backups: the backups of one save in the backup folder, newest first, with the time each was
+// made, its size and the turn and date it holds (or why it does not load), as text or as one
+// JSON document. A backup folder that is not there holds no backups; one that cannot be read is
+// a FileError naming it.
+#include "command.h"
 
 #include "calendar.h"
 #include "disk.h"
@@ -6,7 +10,6 @@
 #include "file_error.h"
 #include "json_writer.h"
 #include "protect.h"
-#include "restore.h"
 #include "save_game.h"
 #include "save_history.h"
 #include "save_listing.h"
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <iomanip>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -82,27 +86,6 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
     out << std::right;
 }
 
-// A backup named without a folder is looked for in the backup folder.
-std::string BackupPath(const std::string& file, const std::string& backup, const std::string& folder)
-{
-    if (backup.empty()) {
-        const std::vector<std::string> backups = BackupsOf(folder, file);
-        if (backups.empty())
-            throw FileError("There is no backup of this save in " + folder, file);
-        return backups.back();
-    }
-    const bool named = !disk::PathOf(backup).has_parent_path();
-    std::string path = named ? disk::TextOf(disk::PathOf(folder) / disk::PathOf(backup)) : backup;
-    if (disk::StatusOf(path).kind == disk::Kind::Missing)
-        throw FileError(std::string(named ? "There is no backup of that name in " + folder
-                                          : "There is no such backup") +
-                            "; o3save backups " + file + " lists the backups of the save",
-                        backup);
-    return path;
-}
-
-}  // namespace
-
 void ListBackups(const std::string& file, bool json, std::ostream& out)
 {
     const std::string folder = DefaultBackupFolder();
@@ -113,16 +96,16 @@ void ListBackups(const std::string& file, bool json, std::ostream& out)
         PrintText(file, folder, backups, out);
 }
 
-void RunRestore(const std::string& file, const std::string& backup, std::ostream& out)
+}  // namespace
+
+CommandRun DefineBackups(CLI::App& command)
 {
-    const std::string folder = DefaultBackupFolder();
-    const std::string path = BackupPath(file, backup, folder);
-    const SaveResult result = RestoreBackup(path, file, folder);
-    if (result.outcome == SaveOutcome::NothingToWrite) {
-        out << "nothing written: " << ShownText(file) << " already holds " << ShownText(path) << '\n';
-        return;
-    }
-    if (!result.backup.empty())
-        out << "backup: " << ShownText(result.backup) << '\n';
-    out << "restored " << ShownText(path) << " as " << ShownText(file) << '\n';
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    command.add_option("FILE", *file, "The save whose backups to list")->required();
+    command.add_flag("--json", *json, "One JSON document");
+    return [file, json](std::ostream& out) {
+        ListBackups(*file, *json, out);
+        return kExitOk;
+    };
 }

@@ -1,5 +1,7 @@
 #include "diff_command.h"
 
+#include "command.h"
+
 #include "advances.h"
 #include "calendar.h"
 #include "command_line.h"
@@ -354,15 +356,6 @@ private:
 
 }  // namespace
 
-int RunDiff(const DiffRequest& request, std::ostream& out)
-{
-    EditorState a;
-    ForFile(request.a, [&] { LoadSaveGame(a, request.a, Access::ReadOnly); });
-    EditorState b;
-    ForFile(request.b, [&] { LoadSaveGame(b, request.b, Access::ReadOnly); });
-    return WriteDiff(a, b, request, out);
-}
-
 int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out)
 {
     const Compared compared{a, b, request.allPlayers};
@@ -385,4 +378,22 @@ int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& req
                                     }});
     writer->finish(same, hidden);
     return same ? kDiffSame : kDiffDiffer;
+}
+
+// Status 1 means "different" here, so a save that cannot be read is trouble, 2 (troubleStatus).
+CommandRun DefineDiff(CLI::App& command)
+{
+    auto request = std::make_shared<DiffRequest>();
+    command.add_option("A", request->a, "The save before")->required();
+    command.add_option("B", request->b, "The save after")->required();
+    command.add_flag("--json", request->json, "One JSON document");
+    command.add_flag("--all-players", request->allPlayers,
+                     "The advances of every player, not only player " + std::to_string(kDefaultPlayer) + "'s");
+    return [request](std::ostream& out) {
+        EditorState a;
+        ForFile(request->a, [&] { LoadSaveGame(a, request->a, Access::ReadOnly); });
+        EditorState b;
+        ForFile(request->b, [&] { LoadSaveGame(b, request->b, Access::ReadOnly); });
+        return WriteDiff(a, b, *request, out);
+    };
 }

@@ -1,4 +1,10 @@
-#include "history_command.h"
+// history: a save's backups (in the backup folder) and the save itself, oldest first, each with
+// its time, size, turn and date or why it does not load, and between two that load the turn,
+// player 1's advances gained and lost, the cities changed and the unknown bytes changed; diff on
+// two of the listed paths gives the detail. Holds two saves in memory at a time. Exit status 1
+// when the save itself does not load (the listing says why). A backup folder that is not there
+// holds no backups; one that cannot be read is a FileError naming it.
+#include "command.h"
 
 #include "advances.h"
 #include "calendar.h"
@@ -15,6 +21,7 @@
 
 #include <chrono>
 #include <iomanip>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,7 +122,6 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
     json.end().end();
 }
 
-}  // namespace
 
 int ListHistory(const std::string& file, bool json, std::ostream& out)
 {
@@ -126,4 +132,15 @@ int ListHistory(const std::string& file, bool json, std::ostream& out)
     else
         PrintText(file, folder, entries, out);
     return entries.back().loads ? kExitOk : kExitFileFailed;
+}
+
+}  // namespace
+
+CommandRun DefineHistory(CLI::App& command)
+{
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    command.add_option("FILE", *file, "The save")->required();
+    command.add_flag("--json", *json, "One JSON document");
+    return [file, json](std::ostream& out) { return ListHistory(*file, *json, out); };
 }

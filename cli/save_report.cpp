@@ -11,21 +11,11 @@
 #include <array>
 #include <charconv>
 #include <iomanip>
-#include <sstream>
 
 namespace {
 
 // Columns of the city table: the name's is never wider than this, longer names push their row.
 constexpr std::size_t kNameColumnMax = 40;
-
-std::string_view GroupOf(int number)
-{
-    for (const AdvanceGroup& group : kAdvanceGroups) {
-        if (number >= group.first && number <= group.last)
-            return group.caption;
-    }
-    return {};
-}
 
 void AppendRight(std::string& out, std::int64_t value, std::size_t width)
 {
@@ -243,14 +233,4 @@ void WriteSaveReportJson(const EditorState& state, int player, std::string_view 
 void WriteFailureJson(const std::string& file, const std::string& reason, JsonWriter& json)
 {
     json.object(JsonLayout::Inline).path("file", file).key("error").text(reason).end();
-}
-
-std::string AdvanceListText()
-{
-    std::ostringstream out;
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        out << std::setw(2) << number << "  " << std::left << std::setw(20)
-            << kAdvanceNames[static_cast<std::size_t>(number - 1)] << std::right << "  " << GroupOf(number) << '\n';
-    }
-    return out.str();
 }

@@ -21,6 +21,3 @@ void WriteSaveReportJson(const EditorState& state, int player, std::string_view 
 
 // In place of a report, one line: {"file": ..., "file_bytes": ..., "error": reason}.
 void WriteFailureJson(const std::string& file, const std::string& reason, JsonWriter& json);
-
-// The 82 advances with their numbers and ages, one a line.
-std::string AdvanceListText();

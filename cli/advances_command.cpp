@@ -2,8 +2,8 @@
 #include "command.h"
 
 #include "advances.h"
+#include "text_table.h"
 
-#include <iomanip>
 
 namespace {
 
@@ -18,10 +18,9 @@ std::string_view GroupOf(int number)
 
 int ListAdvances(std::ostream& out)
 {
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        out << std::setw(2) << number << "  " << std::left << std::setw(20)
-            << kAdvanceNames[static_cast<std::size_t>(number - 1)] << std::right << "  " << GroupOf(number) << '\n';
-    }
+    const TextTable table({{"", 2, Align::Right}, {"", 20, Align::Left, "  "}, {"", 0, Align::Left, "  "}});
+    for (int number = 1; number <= kAdvanceCount; ++number)
+        table.writeRow(out, {std::to_string(number), kAdvanceNames[static_cast<std::size_t>(number - 1)], GroupOf(number)});
     return kExitOk;
 }
 

@@ -16,7 +16,6 @@
 #include "shown_text.h"
 
 #include <cstdint>
-#include <iomanip>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,14 +75,10 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
         return;
     }
     out << "Backups of " << ShownText(file) << " in " << ShownText(folder) << ", newest first:\n";
-    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
-        << "  " << std::left << std::setw(11) << "date"
-        << "backup\n";
-    for (const BackupInfo& backup : backups) {
-        WriteListedRow(backup, ShownText(backup.name), out);
-        out << '\n';
-    }
-    out << std::right;
+    const TextTable table = ListingTable("backup");
+    table.writeHead(out);
+    for (const BackupInfo& backup : backups)
+        WriteListedRow(table, backup, ShownText(backup.name), out);
 }
 
 void ListBackups(const std::string& file, bool json, std::ostream& out)

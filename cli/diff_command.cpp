@@ -11,11 +11,10 @@
 #include "save_game.h"
 #include "save_image.h"
 #include "shown_text.h"
-#include "text_width.h"
+#include "text_table.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <iomanip>
 #include <memory>
 #include <optional>
 
@@ -104,8 +103,7 @@ public:
     void change(const SaveDifference& d) override
     {
         if (changes_++ == 0)
-            out_ << PadRight("what", kWhatWidth) << std::setw(10) << "offset" << std::setw(10) << "offset B"
-                 << std::setw(13) << "old" << std::setw(13) << "new" << '\n';
+            changeTable_.writeHead(out_);
         switch (d.kind) {
         case DifferenceKind::Turn:
             row("turn", d, std::to_string(d.before), std::to_string(d.after));
@@ -151,10 +149,11 @@ public:
 
     void unknown(const ByteRange& range) override
     {
-        if (ranges_++ == 0)
-            out_ << "bytes that differ outside the known fields:\n"
-                 << std::setw(10) << "offset" << std::setw(10) << "length" << '\n';
-        out_ << std::setw(10) << range.offset << std::setw(10) << range.length << '\n';
+        if (ranges_++ == 0) {
+            out_ << "bytes that differ outside the known fields:\n";
+            rangeTable_.writeHead(out_);
+        }
+        rangeTable_.writeRow(out_, {std::to_string(range.offset), std::to_string(range.length)});
         unknownBytes_ += range.length;
     }
 
@@ -196,14 +195,20 @@ private:
 
     void row(const std::string& what, const SaveDifference& d, const std::string& before, const std::string& after)
     {
-        out_ << PadRight(what, kWhatWidth) << PadLeft(offsetText(Compared::offsetInA(d)), 10)
-             << PadLeft(offsetText(compared_.offsetInB(d)), 10) << PadLeft(before, 13) << PadLeft(after, 13) << '\n';
+        line_.clear();
+        changeTable_.appendRow(line_, {what, offsetText(Compared::offsetInA(d)), offsetText(compared_.offsetInB(d)),
+                                       before, after});
+        line_ += '\n';
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
 
     const Compared& compared_;
     std::ostream& out_;
     CityNameForms namesA_;
     CityNameForms namesB_;
+    TextTable changeTable_ = ChangeTable(kWhatWidth, true);
+    TextTable rangeTable_{{{"offset", 10, Align::Right}, {"length", 10, Align::Right}}};
+    std::string line_;
     std::size_t changes_ = 0;
     std::size_t ranges_ = 0;
     std::int64_t unknownBytes_ = 0;

@@ -20,7 +20,6 @@
 #include "shown_text.h"
 
 #include <chrono>
-#include <iomanip>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,14 +72,12 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
 void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
     out << "History of " << ShownText(file) << " (backups in " << ShownText(folder) << "), oldest first:\n";
-    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
-        << "  " << std::left << std::setw(11) << "date"
-        << "file\n";
+    const TextTable table = ListingTable("file");
+    table.writeHead(out);
     for (const Entry& entry : entries) {
         if (entry.step)
             out << "    " << StepText(*entry.step, kDefaultPlayer) << '\n';
-        WriteListedRow(entry, ShownText(entry.path), out);
-        out << '\n';
+        WriteListedRow(table, entry, ShownText(entry.path), out);
     }
 }
 

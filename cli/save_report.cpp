@@ -5,27 +5,16 @@
 #include "json_writer.h"
 #include "save_summary.h"
 #include "shown_text.h"
-#include "text_width.h"
+#include "text_table.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <iomanip>
 
 namespace {
 
 // Columns of the city table: the name's is never wider than this, longer names push their row.
 constexpr std::size_t kNameColumnMax = 40;
-
-void AppendRight(std::string& out, std::int64_t value, std::size_t width)
-{
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    const auto size = static_cast<std::size_t>(end - digits);
-    if (size < width)
-        out.append(width - size, ' ');
-    out.append(digits, end);
-}
 
 std::size_t FieldColumnWidth(const CityFieldInfo& field)
 {
@@ -74,37 +63,34 @@ public:
             << "  year      " << save.year << " (" << save.date << ")\n";
         out << "  advances  " << std::count(save.known.begin(), save.known.end(), true) << " of " << kAdvanceCount
             << " known by player " << save.player << '\n';
+        const TextTable advances({{"", 6, Align::Right, "    "}, {"", 0, Align::Left, "  "}});
         for (int number = 1; number <= kAdvanceCount; ++number) {
             if (save.known[static_cast<std::size_t>(number - 1)])
-                out << "    " << std::setw(6) << number << "  " << kAdvanceNames[static_cast<std::size_t>(number - 1)]
-                    << '\n';
+                advances.writeRow(out, {std::to_string(number), kAdvanceNames[static_cast<std::size_t>(number - 1)]});
         }
         out << "  cities    " << save.cities << '\n';
         if (save.cities > 0)
-            tableHead(save, out);
+            tableHead(save);
     }
 
     void city(const CitySummary& city) override
     {
-        std::string& line = line_;
-        line.clear();
-        line.append(4, ' ');
-        AppendRight(line, static_cast<std::int64_t>(city.index), 6);
-        AppendRight(line, city.offset, 10);
-        line += "  ";
-        const std::size_t nameStart = line.size();
-        names_.append(line, city.index);
-        const std::size_t shownWidth = DisplayWidth(std::string_view(line).substr(nameStart));
-        if (shownWidth < nameWidth_)
-            line.append(nameWidth_ - shownWidth, ' ');
+        cells_.clear();
+        cells_.push_back(number(0, static_cast<std::int64_t>(city.index)));
+        cells_.push_back(number(1, city.offset));
+        name_.clear();
+        names_.append(name_, city.index);
+        cells_.emplace_back(name_);
         if (city.values) {
             for (std::size_t i = 0; i < city.values->size(); ++i)
-                AppendRight(line, (*city.values)[i], FieldColumnWidth(kCityFields[i]));
-        } else {
-            line += "  (" + city.error + ")";
+                cells_.push_back(number(2 + i, (*city.values)[i]));
         }
-        line += '\n';
-        out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        line_.clear();
+        table_.appendRow(line_, cells_);
+        if (!city.values)
+            line_ += "  (" + city.error + ")";
+        line_ += '\n';
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
 
     void tail() override {}
@@ -113,25 +99,38 @@ public:
 
 private:
     // The name column is as wide as the widest shown name, up to kNameColumnMax.
-    void tableHead(const SaveSummary& save, std::ostream& out)
+    void tableHead(const SaveSummary& save)
     {
-        nameWidth_ = 4;
-        for (std::size_t k = 0; k < save.cities && nameWidth_ < kNameColumnMax; ++k)
-            nameWidth_ = std::max(nameWidth_, DisplayWidth(ShownName(CityName(state_, k))));
-        nameWidth_ = std::min(nameWidth_, kNameColumnMax);
+        std::size_t nameWidth = 4;
+        for (std::size_t k = 0; k < save.cities && nameWidth < kNameColumnMax; ++k)
+            nameWidth = std::max(nameWidth, DisplayWidth(ShownName(CityName(state_, k))));
+        nameWidth = std::min(nameWidth, kNameColumnMax);
 
-        out << "    " << std::setw(6) << "#" << std::setw(10) << "offset"
-            << "  " << PadRight("name", nameWidth_);
+        std::vector<TextColumn> columns{{"#", 6, Align::Right, "    "},
+                                        {"offset", 10, Align::Right},
+                                        {"name", nameWidth, Align::Left, "  "}};
         for (const CityFieldInfo& field : kCityFields)
-            out << std::setw(static_cast<int>(FieldColumnWidth(field))) << field.key;
-        out << '\n';
+            columns.push_back({field.key, FieldColumnWidth(field), Align::Right});
+        table_ = TextTable(std::move(columns));
+        table_.writeHead(out_);
+    }
+
+    // value in decimal, in the buffer of cell.
+    std::string_view number(std::size_t cell, std::int64_t value)
+    {
+        std::array<char, 24>& digits = digits_[cell];
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        return {digits.data(), static_cast<std::size_t>(end - digits.data())};
     }
 
     const EditorState& state_;
     std::ostream& out_;
     CityNameForms names_;
+    TextTable table_{{}};
+    std::array<std::array<char, 24>, 2 + kCityFieldCount> digits_{};
+    std::string name_;
+    std::vector<std::string_view> cells_;
     std::string line_;
-    std::size_t nameWidth_ = 0;
 };
 
 // One JSON object: the figures, the advances and the cities, one a line.

@@ -11,10 +11,9 @@
 #include "protect.h"
 #include "save_game.h"
 #include "shown_text.h"
-#include "text_width.h"
+#include "text_table.h"
 
 #include <algorithm>
-#include <iomanip>
 #include <map>
 #include <memory>
 
@@ -69,11 +68,10 @@ void PrintChanges(const std::vector<ChangeRow>& changes, std::ostream& out)
     std::size_t width = 4;
     for (const ChangeRow& change : changes)
         width = std::max(width, DisplayWidth(change.what));
-    out << PadRight("what", width) << std::setw(10) << "offset" << std::setw(13) << "old" << std::setw(13) << "new"
-        << '\n';
+    const TextTable table = ChangeTable(width, false);
+    table.writeHead(out);
     for (const ChangeRow& change : changes)
-        out << PadRight(change.what, width) << std::setw(10) << change.offset << std::setw(13) << change.before
-            << std::setw(13) << change.after << '\n';
+        table.writeRow(out, {change.what, std::to_string(change.offset), change.before, change.after});
 }
 
 void Set(const SetRequest& request, std::ostream& out)

@@ -50,6 +50,11 @@ std::size_t DisplayWidth(std::string_view utf8)
 {
     std::size_t cells = 0;
     for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // most text is ASCII, a cell a byte
+            ++cells;
+            ++i;
+            continue;
+        }
         const Utf8Character character = Utf8At(utf8, i);
         if (character.length == 0) {
             ++cells;
@@ -62,14 +67,13 @@ std::size_t DisplayWidth(std::string_view utf8)
     return cells;
 }
 
-std::string PadRight(const std::string& text, std::size_t width)
+void AppendPadded(std::string& line, std::string_view text, std::size_t width, Align align)
 {
     const std::size_t cells = DisplayWidth(text);
-    return cells >= width ? text : text + std::string(width - cells, ' ');
-}
-
-std::string PadLeft(const std::string& text, std::size_t width)
-{
-    const std::size_t cells = DisplayWidth(text);
-    return cells >= width ? text : std::string(width - cells, ' ') + text;
+    const std::size_t padding = cells >= width ? 0 : width - cells;
+    if (align == Align::Right)
+        line.append(padding, ' ');
+    line += text;
+    if (align == Align::Left)
+        line.append(padding, ' ');
 }

@@ -106,10 +106,10 @@ public:
             changeTable_.writeHead(out_);
         switch (d.kind) {
         case DifferenceKind::Turn:
-            row("turn", d, std::to_string(d.before), std::to_string(d.after));
+            row("turn", d, NumberCell(d.before), NumberCell(d.after));
             break;
         case DifferenceKind::Year:
-            row("year", d, std::to_string(d.before), std::to_string(d.after));
+            row("year", d, NumberCell(d.before), NumberCell(d.after));
             break;
         case DifferenceKind::AdvanceTable:
             row("advance list length (table " + std::to_string(AdvancePosition(compared_.a, 1)) + " -> " +
@@ -123,19 +123,24 @@ public:
                 d, d.before ? "known" : "not known", d.after ? "known" : "not known");
             break;
         case DifferenceKind::CityField:
-            row(city(d) + ' ' + CityFieldKey(d.field), d, std::to_string(d.before), std::to_string(d.after));
+            row(city(d) + ' ' + CityFieldKey(d.field), d, NumberCell(d.before), NumberCell(d.after));
             break;
         case DifferenceKind::CityMoved: {
-            std::string what = city(d) + " moved";
-            if (d.cityInB != d.city)
-                what += ", city " + std::to_string(d.cityInB) + " in B";
-            row(what, d, std::to_string(d.before), std::to_string(d.after));
+            std::string& what = city(d);
+            what += " moved";
+            if (d.cityInB != d.city) {
+                what += ", city ";
+                what += NumberCell(static_cast<std::int64_t>(d.cityInB));
+                what += " in B";
+            }
+            row(what, d, NumberCell(d.before), NumberCell(d.after));
             break;
         }
         case DifferenceKind::CityRenamed: {
             std::string after;
             namesB_.append(after, d.cityInB);
-            row(city(d) + " name", d, name(namesA_, d.city), '"' + after + '"');
+            const std::string before = name(namesA_, d.city);
+            row(city(d) + " name", d, before, '"' + after + '"');
             break;
         }
         case DifferenceKind::CityOnlyInA:
@@ -153,7 +158,7 @@ public:
             out_ << "bytes that differ outside the known fields:\n";
             rangeTable_.writeHead(out_);
         }
-        rangeTable_.writeRow(out_, {std::to_string(range.offset), std::to_string(range.length)});
+        rangeTable_.writeRow(out_, {NumberCell(range.offset), NumberCell(range.length)});
         unknownBytes_ += range.length;
     }
 
@@ -186,17 +191,27 @@ private:
         return shown + '"';
     }
 
-    static std::string offsetText(const std::optional<std::int64_t>& offset)
+    static NumberCell offsetText(const std::optional<std::int64_t>& offset) { return NumberCell(offset.value_or(0)); }
+
+    // "city 3 \"Rome\"", in a string used again from row to row.
+    std::string& city(const SaveDifference& d)
     {
-        return offset ? std::to_string(*offset) : "-";
+        what_.assign("city ");
+        what_ += NumberCell(static_cast<std::int64_t>(d.city));
+        what_ += " \"";
+        namesA_.append(what_, d.city);
+        what_ += '"';
+        return what_;
     }
 
-    std::string city(const SaveDifference& d) { return "city " + std::to_string(d.city) + ' ' + name(namesA_, d.city); }
-
-    void row(const std::string& what, const SaveDifference& d, const std::string& before, const std::string& after)
+    void row(std::string_view what, const SaveDifference& d, std::string_view before, std::string_view after)
     {
+        const std::optional<std::int64_t> inA = Compared::offsetInA(d);
+        const std::optional<std::int64_t> inB = compared_.offsetInB(d);
+        const NumberCell offsetA = offsetText(inA);
+        const NumberCell offsetB = offsetText(inB);
         line_.clear();
-        changeTable_.appendRow(line_, {what, offsetText(Compared::offsetInA(d)), offsetText(compared_.offsetInB(d)),
+        changeTable_.appendRow(line_, {what, inA ? std::string_view(offsetA) : "-", inB ? std::string_view(offsetB) : "-",
                                        before, after});
         line_ += '\n';
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
@@ -208,6 +223,7 @@ private:
     CityNameForms namesB_;
     TextTable changeTable_ = ChangeTable(kWhatWidth, true);
     TextTable rangeTable_{{{"offset", 10, Align::Right}, {"length", 10, Align::Right}}};
+    std::string what_;
     std::string line_;
     std::size_t changes_ = 0;
     std::size_t ranges_ = 0;

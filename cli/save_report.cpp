@@ -76,15 +76,18 @@ public:
     void city(const CitySummary& city) override
     {
         cells_.clear();
-        cells_.push_back(number(0, static_cast<std::int64_t>(city.index)));
-        cells_.push_back(number(1, city.offset));
+        numbers_.clear();
+        numbers_.emplace_back(static_cast<std::int64_t>(city.index));
+        numbers_.emplace_back(city.offset);
+        if (city.values) {
+            for (const std::int32_t value : *city.values)
+                numbers_.emplace_back(value);
+        }
+        cells_.assign(numbers_.begin(), numbers_.begin() + 2);
         name_.clear();
         names_.append(name_, city.index);
         cells_.emplace_back(name_);
-        if (city.values) {
-            for (std::size_t i = 0; i < city.values->size(); ++i)
-                cells_.push_back(number(2 + i, (*city.values)[i]));
-        }
+        cells_.insert(cells_.end(), numbers_.begin() + 2, numbers_.end());
         line_.clear();
         table_.appendRow(line_, cells_);
         if (!city.values)
@@ -115,19 +118,11 @@ private:
         table_.writeHead(out_);
     }
 
-    // value in decimal, in the buffer of cell.
-    std::string_view number(std::size_t cell, std::int64_t value)
-    {
-        std::array<char, 24>& digits = digits_[cell];
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-        return {digits.data(), static_cast<std::size_t>(end - digits.data())};
-    }
-
     const EditorState& state_;
     std::ostream& out_;
     CityNameForms names_;
     TextTable table_{{}};
-    std::array<std::array<char, 24>, 2 + kCityFieldCount> digits_{};
+    std::vector<NumberCell> numbers_;
     std::string name_;
     std::vector<std::string_view> cells_;
     std::string line_;

@@ -6,7 +6,10 @@
 
 #include "text_width.h"
 
+#include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +43,21 @@ private:
     void append(std::string& line, const Cells& cells) const;
 
     std::vector<TextColumn> columns_;
+};
+
+// A number in decimal as a cell, held without an allocation (a million rows take many).
+class NumberCell {
+public:
+    explicit NumberCell(std::int64_t value)
+        : size_(static_cast<std::size_t>(std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr -
+                                         digits_.data()))
+    {
+    }
+    operator std::string_view() const { return {digits_.data(), size_}; }  // NOLINT(google-explicit-constructor)
+
+private:
+    std::array<char, 24> digits_{};
+    std::size_t size_;
 };
 
 // The table of changes that set lists before it writes and diff lists between two saves: what,

@@ -46,10 +46,10 @@ std::size_t CellsOf(char32_t code)
 
 }  // namespace
 
-std::size_t DisplayWidth(std::string_view utf8)
+std::size_t DisplayWidth(std::string_view utf8, std::size_t most)
 {
     std::size_t cells = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
+    for (std::size_t i = 0; i < utf8.size() && cells < most;) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // most text is ASCII, a cell a byte
             ++cells;
             ++i;
@@ -64,12 +64,12 @@ std::size_t DisplayWidth(std::string_view utf8)
         cells += character.code < 0x300 ? 1 : CellsOf(character.code);
         i += character.length;
     }
-    return cells;
+    return std::min(cells, most);
 }
 
 void AppendPadded(std::string& line, std::string_view text, std::size_t width, Align align)
 {
-    const std::size_t cells = DisplayWidth(text);
+    const std::size_t cells = DisplayWidth(text, width);  // a long name need not be counted to its end
     const std::size_t padding = cells >= width ? 0 : width - cells;
     if (align == Align::Right)
         line.append(padding, ' ');

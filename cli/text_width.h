@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// The cells the UTF-8 text takes.
-std::size_t DisplayWidth(std::string_view utf8);
+// The cells the UTF-8 text takes, or most where it takes more.
+std::size_t DisplayWidth(std::string_view utf8, std::size_t most = SIZE_MAX);
 
 enum class Align { Left, Right };
 

@@ -65,9 +65,13 @@ protected:
         for (const std::string& line : lines)
             queries << line << '\n';
         queries.close();
-        O3saveSpawn spawn{{driver, O3SAVE_COMPLETION, input}, folder.file("data"), folder.path().string()};
-        spawn.program = "/bin/bash";
-        const O3saveRun run = RunO3save(spawn);
+        const O3saveRun run = RunO3save(O3saveSpawn{{driver, O3SAVE_COMPLETION, input},
+                                                    folder.file("data"),
+                                                    folder.path().string(),
+                                                    {},
+                                                    {},
+                                                    OutputTo::File,
+                                                    "/bin/bash"});
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> offered;
         std::istringstream out(run.out);
@@ -124,14 +128,17 @@ TEST_F(Completion, CountsTheFilesOfEachCommandPastEveryOptionAndItsValue)
     for (const CLI::App* command : Subcommands(commandLine.app())) {
         const std::string start = "o3save " + command->get_name();
         std::size_t files = 0;
+        bool unlimited = false;
         for (const CLI::Option* option : command->get_options()) {
-            if (option->get_positional())
+            if (option->get_positional()) {
                 files += static_cast<std::size_t>(std::min(option->get_items_expected_max(), 3));
+                unlimited = unlimited || option->get_items_expected_max() > 3;
+            }
         }
         std::string given;
         for (std::size_t taken = 0; taken <= files; ++taken) {
             lines.push_back(start + given + ' ');
-            expected.push_back(taken < files ? "FILE " : "");
+            expected.push_back(taken < files || unlimited ? "FILE " : "");
             given += " a.sav";
         }
         if (files == 0)
@@ -142,7 +149,7 @@ TEST_F(Completion, CountsTheFilesOfEachCommandPastEveryOptionAndItsValue)
             const std::string name = "--" + option->get_lnames().front();
             if (name == "--help")
                 continue;
-            const bool flag = option->get_type_size() == 0;
+            const bool flag = option->get_items_expected_max() == 0;
             lines.push_back(start + ' ' + name + (flag ? " " : " 5 "));
             expected.emplace_back("FILE ");
         }

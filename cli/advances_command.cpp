@@ -4,7 +4,6 @@
 #include "advances.h"
 #include "text_table.h"
 
-
 namespace {
 
 std::string_view GroupOf(int number)
@@ -20,7 +19,8 @@ int ListAdvances(std::ostream& out)
 {
     const TextTable table({{"", 2, Align::Right}, {"", 20, Align::Left, "  "}, {"", 0, Align::Left, "  "}});
     for (int number = 1; number <= kAdvanceCount; ++number)
-        table.writeRow(out, {std::to_string(number), kAdvanceNames[static_cast<std::size_t>(number - 1)], GroupOf(number)});
+        table.writeRow(out,
+                       {std::to_string(number), kAdvanceNames[static_cast<std::size_t>(number - 1)], GroupOf(number)});
     return kExitOk;
 }
 

@@ -59,7 +59,12 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
         json.object().path("backup", backup.path).path("name", backup.name).key("time").text(backup.time).key("size");
         backup.size ? json.number(*backup.size) : json.null();
         if (backup.loads)
-            json.key("turn").number(backup.turn).key("year").number(backup.year).key("date").text(FormatDate(backup.year));
+            json.key("turn")
+                .number(backup.turn)
+                .key("year")
+                .number(backup.year)
+                .key("date")
+                .text(FormatDate(backup.year));
         else
             json.key("error").text(backup.error);
         json.end();

@@ -89,8 +89,8 @@ inline constexpr EscapeTable kJsonEscapes = byte_escapes::JsonEscapes();
 // Writes the escape of each of bytes from next on and returns where the last ends; next must have
 // room for eight bytes a byte. Where starts is given, it receives where each escape begins,
 // counted from base.
-inline char* WriteEscaped(char* next, std::string_view bytes, const EscapeTable& table,
-                          std::uint32_t* starts = nullptr, const char* base = nullptr)
+inline char* WriteEscaped(char* next, std::string_view bytes, const EscapeTable& table, std::uint32_t* starts = nullptr,
+                          const char* base = nullptr)
 {
     for (const char byte : bytes) {
         if (starts)

@@ -14,8 +14,7 @@ std::span<const Command> Commands()
         Command{"restore", "Put a backup back as the save, after backing up the save", DefineRestore},
         Command{"diff", "Show what changed between two saves; exit status 0 same, 1 different, 2 trouble", DefineDiff,
                 kDiffTrouble},
-        Command{"history", "List the backups of a save and the save, oldest first, with what changed",
-                DefineHistory},
+        Command{"history", "List the backups of a save and the save, oldest first, with what changed", DefineHistory},
     };
     return kCommands;
 }

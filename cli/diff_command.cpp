@@ -211,8 +211,8 @@ private:
         const NumberCell offsetA = offsetText(inA);
         const NumberCell offsetB = offsetText(inB);
         line_.clear();
-        changeTable_.appendRow(line_, {what, inA ? std::string_view(offsetA) : "-", inB ? std::string_view(offsetB) : "-",
-                                       before, after});
+        changeTable_.appendRow(line_, {what, inA ? std::string_view(offsetA) : "-",
+                                       inB ? std::string_view(offsetB) : "-", before, after});
         line_ += '\n';
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }

@@ -119,7 +119,6 @@ void PrintJson(const std::string& file, const std::string& folder, const std::ve
     json.end().end();
 }
 
-
 int ListHistory(const std::string& file, bool json, std::ostream& out)
 {
     const std::string folder = DefaultBackupFolder();

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cassert>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -32,7 +32,7 @@ std::size_t IllFormedLength(std::string_view text, std::size_t position)
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        lowest = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        lowest = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
         highest = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -55,7 +55,10 @@ std::size_t IllFormedLength(std::string_view text, std::size_t position)
 }  // namespace
 
 JsonWriter::JsonWriter(std::ostream& out, std::size_t level)
-    : out_(out), base_(level), buffer_(std::make_unique<char[]>(kBufferBytes)), next_(buffer_.get()),
+    : out_(out),
+      base_(level),
+      buffer_(std::make_unique<char[]>(kBufferBytes)),
+      next_(buffer_.get()),
       end_(buffer_.get() + kBufferBytes)
 {
 }

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <charconv>
-#include <cstring>
-#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -71,8 +71,7 @@ public:
     JsonWriter& boolean(bool value);
     JsonWriter& null();
     template <typename Integer>
-        requires std::is_integral_v<Integer>
-    JsonWriter& number(Integer value)
+    requires std::is_integral_v<Integer> JsonWriter& number(Integer value)
     {
         separate();
         reserve(kLongestNumber);

@@ -5,7 +5,6 @@
 #include "file_error.h"
 #include "shown_text.h"
 
-
 std::optional<std::uintmax_t> ListedSizeOf(const std::string& path)
 {
     try {
@@ -33,9 +32,9 @@ void WriteListedRow(const TextTable& table, const ListedSave& save, const std::s
         time.pop_back();
     }
     std::string line;
-    table.appendRow(line, {time, save.size ? std::to_string(*save.size) : "?",
-                           save.loads ? std::to_string(save.turn) : "-", save.loads ? FormatDate(save.year) : "-",
-                           label});
+    table.appendRow(line,
+                    {time, save.size ? std::to_string(*save.size) : "?", save.loads ? std::to_string(save.turn) : "-",
+                     save.loads ? FormatDate(save.year) : "-", label});
     if (!save.loads)
         line += "  (does not load: " + ShownText(save.error) + ")";
     line += '\n';

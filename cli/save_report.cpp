@@ -109,9 +109,8 @@ private:
             nameWidth = std::max(nameWidth, DisplayWidth(ShownName(CityName(state_, k))));
         nameWidth = std::min(nameWidth, kNameColumnMax);
 
-        std::vector<TextColumn> columns{{"#", 6, Align::Right, "    "},
-                                        {"offset", 10, Align::Right},
-                                        {"name", nameWidth, Align::Left, "  "}};
+        std::vector<TextColumn> columns{
+            {"#", 6, Align::Right, "    "}, {"offset", 10, Align::Right}, {"name", nameWidth, Align::Left, "  "}};
         for (const CityFieldInfo& field : kCityFields)
             columns.push_back({field.key, FieldColumnWidth(field), Align::Right});
         table_ = TextTable(std::move(columns));

@@ -235,9 +235,9 @@ CommandRun DefineSet(CLI::App& command)
     auto options = std::make_shared<SetOptions>();
     SetRequest& request = options->request;
     command.add_option("FILE", request.file, "The save to change")->required();
-    options->turnOption = command.add_option(
-        "--turn", options->turn,
-        "The current turn, " + RangeText(kFirstTurn, kLastTurn) + "; the year follows from the calendar");
+    options->turnOption = command.add_option("--turn", options->turn,
+                                             "The current turn, " + RangeText(kFirstTurn, kLastTurn) +
+                                                 "; the year follows from the calendar");
     command
         .add_flag("--reset-date", request.resetDate,
                   "Turn " + std::to_string(kFirstTurn) + ", " + FormatDate(kFirstYear))

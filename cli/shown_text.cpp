@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 CityNameForms::CityNameForms(const EditorState& state, Form form) : state_(state), form_(form) {}
 
 std::string_view CityNameForms::escapes(std::size_t k)

@@ -49,8 +49,8 @@ private:
 class NumberCell {
 public:
     explicit NumberCell(std::int64_t value)
-        : size_(static_cast<std::size_t>(std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr -
-                                         digits_.data()))
+        : size_(static_cast<std::size_t>(
+              std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr - digits_.data()))
     {
     }
     operator std::string_view() const { return {digits_.data(), size_}; }  // NOLINT(google-explicit-constructor)

@@ -65,13 +65,14 @@ protected:
         for (const std::string& line : lines)
             queries << line << '\n';
         queries.close();
-        const O3saveRun run = RunO3save(O3saveSpawn{{driver, O3SAVE_COMPLETION, input},
-                                                    folder.file("data"),
-                                                    folder.path().string(),
-                                                    {},
-                                                    {},
-                                                    OutputTo::File,
-                                                    "/bin/bash"});
+        const O3saveRun run = RunO3save(
+            O3saveSpawn{{driver, O3SAVE_COMPLETION, input},
+                        folder.file("data"),
+                        folder.path().string(),
+                        {},
+                        {},
+                        OutputTo::File,
+                        "/bin/bash"});
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> offered;
         std::istringstream out(run.out);

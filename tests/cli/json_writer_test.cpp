@@ -70,25 +70,40 @@ TEST(JsonWriter, WritesNumbersOfEveryLengthExactly)
         }
     }
     for (const std::int64_t value : signedValues)
-        EXPECT_EQ(Written([&](JsonWriter& json) { json.array().number(value).end(); }), "[\n  " + std::to_string(value) + "\n]\n");
+        EXPECT_EQ(Written([&](JsonWriter& json) { json.array().number(value).end(); }),
+                  "[\n  " + std::to_string(value) + "\n]\n");
     for (const std::uint64_t value : unsignedValues)
-        EXPECT_EQ(Written([&](JsonWriter& json) { json.array().number(value).end(); }), "[\n  " + std::to_string(value) + "\n]\n");
+        EXPECT_EQ(Written([&](JsonWriter& json) { json.array().number(value).end(); }),
+                  "[\n  " + std::to_string(value) + "\n]\n");
 }
 
 // Every control character, quotes, backslashes, characters of every length, and what is no
 // character: bytes cut off, overlong forms, surrogates, beyond U+10FFFF, stray continuations.
 TEST(JsonWriter, EscapesTextAndReplacesWhatIsNotUtf8AsTheReferenceDoes)
 {
-    std::vector<std::string> texts{"plain", "\"quoted\" \\ back", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-                                   "\xC3", "\xE2\x82", "\xF0\x9F\x98", "a\xC3" "b", "\xE0\x80\x80", "\xED\xA0\x80",
-                                   "\xF4\x90\x80\x80", "\xC0\xAF", "\x80\xBF", "\xF8\x88\x80\x80\x80", "\x7F\xC2\x80"};
+    std::vector<std::string> texts{
+        "plain",
+        "\"quoted\" \\ back",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F\x98",
+        "a\xC3"
+        "b",
+        "\xE0\x80\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xC0\xAF",
+        "\x80\xBF",
+        "\xF8\x88\x80\x80\x80",
+        "\x7F\xC2\x80"};
     std::string controls;
     for (int c = 0; c < 0x20; ++c)
         controls += static_cast<char>(c);
     texts.push_back(controls);
     std::mt19937 random(25);
-    const std::string pieces[] = {"\xC3", "\xA9", "\xE2", "\x82", "\xF0", "\x9F", "\xED", "\xA0", "\xF4", "\x90",
-                                  "\x80", "\xBF", "\xFF", "a", "\"", "\\", "\n", "\x01"};
+    const std::string pieces[] = {"\xC3", "\xA9", "\xE2", "\x82", "\xF0", "\x9F", "\xED", "\xA0", "\xF4",
+                                  "\x90", "\x80", "\xBF", "\xFF", "a",    "\"",   "\\",   "\n",   "\x01"};
     for (int i = 0; i < 2000; ++i) {
         std::string text;
         for (int length = static_cast<int>(random() % 12); length > 0; --length)

@@ -113,8 +113,8 @@ char* JsonWriter::WriteEightDigits(char* next, std::uint32_t value)
         }
         return pairs;
     }();
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
+    const std::size_t high = value / 10000;
+    const std::size_t low = value % 10000;
     std::memcpy(next, &kPairs[2 * (high / 100)], 2);
     std::memcpy(next + 2, &kPairs[2 * (high % 100)], 2);
     std::memcpy(next + 4, &kPairs[2 * (low / 100)], 2);

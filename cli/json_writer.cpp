@@ -8,11 +8,12 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
-// Enough for a city's line, so that one write to the stream carries many of them.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
+// Larger than StandardOutput's, so that what it hands on goes out without another copy.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 17;
 
 // Text is escaped a piece at a time: each byte becomes at most six.
 constexpr std::size_t kTextPiece = 4096;
@@ -130,7 +131,12 @@ JsonRecordKeys::JsonRecordKeys(std::initializer_list<std::string_view> names)
 
 void JsonRecordKeys::add(std::string_view name)
 {
-    leads_.push_back((leads_.empty() ? "\"" : ", \"") + std::string(name) + "\": ");
+    const std::string lead = (leads_.empty() ? "\"" : ", \"") + std::string(name) + "\": ";
+    Lead& added = leads_.emplace_back();
+    if (lead.size() > added.text.size())
+        throw std::length_error("a JSON record's key is too long");  // o3save's own keys are short
+    std::memcpy(added.text.data(), lead.data(), lead.size());
+    added.size = lead.size();
 }
 
 void JsonWriter::open(char bracket, JsonLayout layout)

@@ -5,6 +5,7 @@
 // that should be UTF-8 gets U+FFFD for each piece that is not. The document ends with a line end.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,13 @@ public:
 
 private:
     friend class JsonWriter;
+    // "\"index\": ", then ", \"offset\": " and so on.
+    struct Lead {
+        std::array<char, 32> text{};
+        std::size_t size = 0;
+    };
     void add(std::string_view name);
-    std::vector<std::string> leads_;  // "\"index\": ", then ", \"offset\": " and so on
+    std::vector<Lead> leads_;
 };
 
 class JsonWriter {
@@ -120,10 +126,10 @@ private:
             return;
         Level& level = levels_.back();
         if (level.keys) {
-            const std::string& lead = level.keys->leads_[level.members++];
-            reserve(lead.size());
-            std::memcpy(next_, lead.data(), lead.size());
-            next_ += lead.size();
+            const JsonRecordKeys::Lead& lead = level.keys->leads_[level.members++];
+            reserve(sizeof lead.text);
+            std::memcpy(next_, lead.text.data(), sizeof lead.text);  // a copy of known length is quicker
+            next_ += lead.size;
             return;
         }
         const bool first = level.members++ == 0;

@@ -123,20 +123,16 @@ char* JsonWriter::WriteEightDigits(char* next, std::uint32_t value)
     return next + 8;
 }
 
-JsonRecordKeys::JsonRecordKeys(std::initializer_list<std::string_view> names)
+JsonRecordKeys::JsonRecordKeys(const std::vector<std::string_view>& names)
 {
-    for (const std::string_view name : names)
-        add(name);
-}
-
-void JsonRecordKeys::add(std::string_view name)
-{
-    const std::string lead = (leads_.empty() ? "\"" : ", \"") + std::string(name) + "\": ";
-    Lead& added = leads_.emplace_back();
-    if (lead.size() > added.text.size())
-        throw std::length_error("a JSON record's key is too long");  // o3save's own keys are short
-    std::memcpy(added.text.data(), lead.data(), lead.size());
-    added.size = lead.size();
+    for (const std::string_view name : names) {
+        const std::string lead = (leads_.empty() ? "\"" : ", \"") + std::string(name) + "\": ";
+        Lead& added = leads_.emplace_back();
+        if (lead.size() > added.text.size())
+            throw std::length_error("a JSON record's key is too long");  // o3save's own keys are short
+        std::memcpy(added.text.data(), lead.data(), lead.size());
+        added.size = lead.size();
+    }
 }
 
 void JsonWriter::open(char bracket, JsonLayout layout)

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,13 +23,7 @@ enum class JsonLayout { Lines, Inline };
 // their quotes and separators made once.
 class JsonRecordKeys {
 public:
-    explicit JsonRecordKeys(std::initializer_list<std::string_view> names);
-    template <typename Names>
-    explicit JsonRecordKeys(const Names& names)
-    {
-        for (const auto& name : names)
-            add(name);
-    }
+    explicit JsonRecordKeys(const std::vector<std::string_view>& names);
 
 private:
     friend class JsonWriter;
@@ -39,7 +32,6 @@ private:
         std::array<char, 32> text{};
         std::size_t size = 0;
     };
-    void add(std::string_view name);
     std::vector<Lead> leads_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -49,14 +50,8 @@ std::string_view CityNameForms::escapes(std::size_t k)
 
 void CityNameForms::append(std::string& out, std::size_t k)
 {
-    const std::string_view escaped = escapes(k);
-    if (form_ == Form::Json) {
-        out += '"';
-        out += escaped;
-        out += '"';
-        return;
-    }
-    out += escaped;
+    assert(form_ == Form::Text);
+    out += escapes(k);
     if (CityName(state_, k).size() > kShownNameBytes)
         out += "\u2026";  // …
 }

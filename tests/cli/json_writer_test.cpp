@@ -50,7 +50,7 @@ TEST(JsonWriter, LaysOutADocumentAsTheReferenceDoes)
 
 TEST(JsonWriter, PutsAnInlineObjectAndAllItHoldsOnOneLine)
 {
-    const JsonRecordKeys keys{"index", "name"};
+    const JsonRecordKeys keys({"index", "name"});
     const std::string written = Written([&](JsonWriter& json) {
         json.array().object(JsonLayout::Inline).key("a").number(1).key("b").array().number(2).number(3).end().end();
         json.object(keys).number(7).text("Rome").end().end();

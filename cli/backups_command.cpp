@@ -1,19 +1,22 @@
-#include "backups_command.h"
+// backups: the backups of one save in the backup folder, newest first, with the time each was
+// made, its size and the turn and date it holds (or why it does not load), as text or as one
+// JSON document. A backup folder that is not there holds no backups; one that cannot be read is
+// a FileError naming it.
+#include "command.h"
 
 #include "calendar.h"
 #include "disk.h"
 #include "failure.h"
 #include "file_error.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "protect.h"
-#include "restore.h"
 #include "save_game.h"
 #include "save_history.h"
 #include "save_listing.h"
 #include "shown_text.h"
 
 #include <cstdint>
-#include <iomanip>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,27 +53,23 @@ std::vector<BackupInfo> NewestFirst(const std::string& file, const std::string& 
 void PrintJson(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,
                std::ostream& out)
 {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    JsonWriter json(out);
+    json.object().path("file", file).path("folder", folder).key("backups").array();
     for (const BackupInfo& backup : backups) {
-        nlohmann::ordered_json entry;
-        PutPath(entry, "backup", backup.path);
-        PutPath(entry, "name", backup.name);
-        entry["time"] = backup.time;
-        entry["size"] = backup.size ? nlohmann::ordered_json(*backup.size) : nlohmann::ordered_json();
-        if (backup.loads) {
-            entry["turn"] = backup.turn;
-            entry["year"] = backup.year;
-            entry["date"] = FormatDate(backup.year);
-        } else {
-            entry["error"] = backup.error;
-        }
-        list.push_back(std::move(entry));
+        json.object().path("backup", backup.path).path("name", backup.name).key("time").text(backup.time).key("size");
+        backup.size ? json.number(*backup.size) : json.null();
+        if (backup.loads)
+            json.key("turn")
+                .number(backup.turn)
+                .key("year")
+                .number(backup.year)
+                .key("date")
+                .text(FormatDate(backup.year));
+        else
+            json.key("error").text(backup.error);
+        json.end();
     }
-    nlohmann::ordered_json document;
-    PutPath(document, "file", file);
-    PutPath(document, "folder", folder);
-    document["backups"] = std::move(list);
-    out << JsonDocument(document);
+    json.end().end();
 }
 
 void PrintText(const std::string& file, const std::string& folder, const std::vector<BackupInfo>& backups,
@@ -81,36 +80,11 @@ void PrintText(const std::string& file, const std::string& folder, const std::ve
         return;
     }
     out << "Backups of " << ShownText(file) << " in " << ShownText(folder) << ", newest first:\n";
-    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
-        << "  " << std::left << std::setw(11) << "date"
-        << "backup\n";
-    for (const BackupInfo& backup : backups) {
-        WriteListedRow(backup, ShownText(backup.name), out);
-        out << '\n';
-    }
-    out << std::right;
+    const TextTable table = ListingTable("backup");
+    table.writeHead(out);
+    for (const BackupInfo& backup : backups)
+        WriteListedRow(table, backup, ShownText(backup.name), out);
 }
-
-// A backup named without a folder is looked for in the backup folder.
-std::string BackupPath(const std::string& file, const std::string& backup, const std::string& folder)
-{
-    if (backup.empty()) {
-        const std::vector<std::string> backups = BackupsOf(folder, file);
-        if (backups.empty())
-            throw FileError("There is no backup of this save in " + folder, file);
-        return backups.back();
-    }
-    const bool named = !disk::PathOf(backup).has_parent_path();
-    std::string path = named ? disk::TextOf(disk::PathOf(folder) / disk::PathOf(backup)) : backup;
-    if (disk::StatusOf(path).kind == disk::Kind::Missing)
-        throw FileError(std::string(named ? "There is no backup of that name in " + folder
-                                          : "There is no such backup") +
-                            "; o3save backups " + file + " lists the backups of the save",
-                        backup);
-    return path;
-}
-
-}  // namespace
 
 void ListBackups(const std::string& file, bool json, std::ostream& out)
 {
@@ -122,16 +96,16 @@ void ListBackups(const std::string& file, bool json, std::ostream& out)
         PrintText(file, folder, backups, out);
 }
 
-void RunRestore(const std::string& file, const std::string& backup, std::ostream& out)
+}  // namespace
+
+CommandRun DefineBackups(CLI::App& command)
 {
-    const std::string folder = DefaultBackupFolder();
-    const std::string path = BackupPath(file, backup, folder);
-    const SaveResult result = RestoreBackup(path, file, folder);
-    if (result.outcome == SaveOutcome::NothingToWrite) {
-        out << "nothing written: " << ShownText(file) << " already holds " << ShownText(path) << '\n';
-        return;
-    }
-    if (!result.backup.empty())
-        out << "backup: " << ShownText(result.backup) << '\n';
-    out << "restored " << ShownText(path) << " as " << ShownText(file) << '\n';
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    command.add_option("FILE", *file, "The save whose backups to list")->required();
+    command.add_flag("--json", *json, "One JSON document");
+    return [file, json](std::ostream& out) {
+        ListBackups(*file, *json, out);
+        return kExitOk;
+    };
 }

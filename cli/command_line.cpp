@@ -89,6 +89,17 @@ int ParseInRange(const std::string& text, const std::string& what, int lowest, i
     return value;
 }
 
+std::string RangeText(int first, int last)
+{
+    return std::to_string(first) + ".." + std::to_string(last);
+}
+
+std::string PlayerOptionHelp()
+{
+    return "Whose advances: bit N of each advance word, " + RangeText(0, kLastPlayer) + " (default " +
+           std::to_string(kDefaultPlayer) + ")";
+}
+
 std::string FieldOption(CityField field)
 {
     std::string option = "--" + std::string(kCityFields[field].key);

@@ -27,6 +27,12 @@ inline constexpr int kExitUsage = 2;
 // advance.
 std::vector<int> AdvanceNumbers(const std::vector<std::string>& names, const std::string& what);
 
+// "0..539": one of the model's ranges as the help shows it.
+std::string RangeText(int first, int last);
+
+// The help of --player: whose advances, and the players there are.
+std::string PlayerOptionHelp();
+
 // The option that sets field: "--food-total".
 std::string FieldOption(CityField field);
 

@@ -1,20 +1,21 @@
 #include "diff_command.h"
 
+#include "command.h"
+
 #include "advances.h"
 #include "calendar.h"
 #include "command_line.h"
 #include "failure.h"
 #include "image_file.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "save_diff.h"
 #include "save_game.h"
 #include "save_image.h"
 #include "shown_text.h"
-#include "text_width.h"
+#include "text_table.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <iomanip>
 #include <memory>
 #include <optional>
 
@@ -103,14 +104,13 @@ public:
     void change(const SaveDifference& d) override
     {
         if (changes_++ == 0)
-            out_ << PadRight("what", kWhatWidth) << std::setw(10) << "offset" << std::setw(10) << "offset B"
-                 << std::setw(13) << "old" << std::setw(13) << "new" << '\n';
+            changeTable_.writeHead(out_);
         switch (d.kind) {
         case DifferenceKind::Turn:
-            row("turn", d, std::to_string(d.before), std::to_string(d.after));
+            row("turn", d, NumberCell(d.before), NumberCell(d.after));
             break;
         case DifferenceKind::Year:
-            row("year", d, std::to_string(d.before), std::to_string(d.after));
+            row("year", d, NumberCell(d.before), NumberCell(d.after));
             break;
         case DifferenceKind::AdvanceTable:
             row("advance list length (table " + std::to_string(AdvancePosition(compared_.a, 1)) + " -> " +
@@ -124,19 +124,24 @@ public:
                 d, d.before ? "known" : "not known", d.after ? "known" : "not known");
             break;
         case DifferenceKind::CityField:
-            row(city(d) + ' ' + CityFieldKey(d.field), d, std::to_string(d.before), std::to_string(d.after));
+            row(city(d) + ' ' + CityFieldKey(d.field), d, NumberCell(d.before), NumberCell(d.after));
             break;
         case DifferenceKind::CityMoved: {
-            std::string what = city(d) + " moved";
-            if (d.cityInB != d.city)
-                what += ", city " + std::to_string(d.cityInB) + " in B";
-            row(what, d, std::to_string(d.before), std::to_string(d.after));
+            std::string& what = city(d);
+            what += " moved";
+            if (d.cityInB != d.city) {
+                what += ", city ";
+                what += NumberCell(static_cast<std::int64_t>(d.cityInB));
+                what += " in B";
+            }
+            row(what, d, NumberCell(d.before), NumberCell(d.after));
             break;
         }
         case DifferenceKind::CityRenamed: {
             std::string after;
             namesB_.append(after, d.cityInB);
-            row(city(d) + " name", d, name(namesA_, d.city), '"' + after + '"');
+            const std::string before = name(namesA_, d.city);
+            row(city(d) + " name", d, before, '"' + after + '"');
             break;
         }
         case DifferenceKind::CityOnlyInA:
@@ -150,10 +155,11 @@ public:
 
     void unknown(const ByteRange& range) override
     {
-        if (ranges_++ == 0)
-            out_ << "bytes that differ outside the known fields:\n"
-                 << std::setw(10) << "offset" << std::setw(10) << "length" << '\n';
-        out_ << std::setw(10) << range.offset << std::setw(10) << range.length << '\n';
+        if (ranges_++ == 0) {
+            out_ << "bytes that differ outside the known fields:\n";
+            rangeTable_.writeHead(out_);
+        }
+        rangeTable_.writeRow(out_, {NumberCell(range.offset), NumberCell(range.length)});
         unknownBytes_ += range.length;
     }
 
@@ -186,23 +192,40 @@ private:
         return shown + '"';
     }
 
-    static std::string offsetText(const std::optional<std::int64_t>& offset)
+    static NumberCell offsetText(const std::optional<std::int64_t>& offset) { return NumberCell(offset.value_or(0)); }
+
+    // "city 3 \"Rome\"", in a string used again from row to row.
+    std::string& city(const SaveDifference& d)
     {
-        return offset ? std::to_string(*offset) : "-";
+        what_.assign("city ");
+        what_ += NumberCell(static_cast<std::int64_t>(d.city));
+        what_ += " \"";
+        namesA_.append(what_, d.city);
+        what_ += '"';
+        return what_;
     }
 
-    std::string city(const SaveDifference& d) { return "city " + std::to_string(d.city) + ' ' + name(namesA_, d.city); }
-
-    void row(const std::string& what, const SaveDifference& d, const std::string& before, const std::string& after)
+    void row(std::string_view what, const SaveDifference& d, std::string_view before, std::string_view after)
     {
-        out_ << PadRight(what, kWhatWidth) << PadLeft(offsetText(Compared::offsetInA(d)), 10)
-             << PadLeft(offsetText(compared_.offsetInB(d)), 10) << PadLeft(before, 13) << PadLeft(after, 13) << '\n';
+        const std::optional<std::int64_t> inA = Compared::offsetInA(d);
+        const std::optional<std::int64_t> inB = compared_.offsetInB(d);
+        const NumberCell offsetA = offsetText(inA);
+        const NumberCell offsetB = offsetText(inB);
+        line_.clear();
+        changeTable_.appendRow(line_, {what, inA ? std::string_view(offsetA) : "-",
+                                       inB ? std::string_view(offsetB) : "-", before, after});
+        line_ += '\n';
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
 
     const Compared& compared_;
     std::ostream& out_;
     CityNameForms namesA_;
     CityNameForms namesB_;
+    TextTable changeTable_ = ChangeTable(kWhatWidth, true);
+    TextTable rangeTable_{{{"offset", 10, Align::Right}, {"length", 10, Align::Right}}};
+    std::string what_;
+    std::string line_;
     std::size_t changes_ = 0;
     std::size_t ranges_ = 0;
     std::int64_t unknownBytes_ = 0;
@@ -211,24 +234,30 @@ private:
 // {"a": {...}, "b": {...}, ..., "changes": [...], "unknown": [...], "same": false}, one change
 // or range a line. A change has "offset" where it lies in A and "offset_b" where it lies in B,
 // each where the change is in that save; "index" and "index_b" likewise for a city.
-class JsonWriter : public DiffWriter {
+class JsonForm : public DiffWriter {
 public:
-    JsonWriter(const Compared& compared, std::ostream& out)
+    JsonForm(const Compared& compared, std::ostream& out)
         : compared_(compared),
-          out_(out),
+          json_(out),
           namesA_(compared.a, CityNameForms::Form::Json),
           namesB_(compared.b, CityNameForms::Form::Json)
     {
-        out_ << "{\n  \"a\": " << describe(compared.a) << ",\n  \"b\": " << describe(compared.b) << ",\n"
-             << "  \"all_players\": " << (compared.allPlayers ? "true" : "false") << ",\n"
-             << "  \"compared_bytes\": " << std::min(SaveSize(compared.a), SaveSize(compared.b)) << ",\n"
-             << "  \"same_length\": " << (SaveSize(compared.a) == SaveSize(compared.b) ? "true" : "false") << ",\n"
-             << "  \"changes\": [";
+        json_.object();
+        describe("a", compared.a);
+        describe("b", compared.b);
+        json_.key("all_players")
+            .boolean(compared.allPlayers)
+            .key("compared_bytes")
+            .number(std::min(SaveSize(compared.a), SaveSize(compared.b)))
+            .key("same_length")
+            .boolean(SaveSize(compared.a) == SaveSize(compared.b))
+            .key("changes")
+            .array();
     }
 
     void change(const SaveDifference& d) override
     {
-        line_.assign(changes_++ == 0 ? "\n    {\"what\": \"" : ",\n    {\"what\": \"");
+        json_.object(JsonLayout::Inline);
         switch (d.kind) {
         case DifferenceKind::Turn:
             numbers("turn", d, d.before, d.after);
@@ -238,20 +267,28 @@ public:
             break;
         case DifferenceKind::AdvanceTable:
             numbers("advance_table", d, AdvanceListLength(compared_.a), AdvanceListLength(compared_.b));
-            line_ += ", \"table_offset\": " + std::to_string(AdvancePosition(compared_.a, 1)) +
-                     ", \"table_offset_b\": " + std::to_string(AdvancePosition(compared_.b, 1));
+            json_.key("table_offset")
+                .number(AdvancePosition(compared_.a, 1))
+                .key("table_offset_b")
+                .number(AdvancePosition(compared_.b, 1));
             break;
         case DifferenceKind::Advance:
             start("advance", d);
-            line_ += std::string(", \"old\": ") + (d.before ? "true" : "false") +
-                     ", \"new\": " + (d.after ? "true" : "false") + ", \"number\": " + std::to_string(d.advance) +
-                     ", \"name\": " + JsonText(std::string(kAdvanceNames[static_cast<std::size_t>(d.advance - 1)])) +
-                     ", \"player\": " + std::to_string(d.player);
+            json_.key("old")
+                .boolean(d.before != 0)
+                .key("new")
+                .boolean(d.after != 0)
+                .key("number")
+                .number(d.advance)
+                .key("name")
+                .text(kAdvanceNames[static_cast<std::size_t>(d.advance - 1)])
+                .key("player")
+                .number(d.player);
             break;
         case DifferenceKind::CityField:
             numbers("city_field", d, d.before, d.after);
             city(d);
-            line_ += ", \"field\": \"" + CityFieldKey(d.field) + '"';
+            json_.key("field").text(kCityFields[d.field].key);
             break;
         case DifferenceKind::CityMoved:
             numbers("city_moved", d, d.before, d.after);
@@ -259,105 +296,94 @@ public:
             break;
         case DifferenceKind::CityRenamed:
             start("city_renamed", d);
-            line_ += ", \"old\": ";
-            namesA_.append(line_, d.city);
-            line_ += ", \"new\": ";
-            namesB_.append(line_, d.cityInB);
+            json_.key("old").escapedText(namesA_.escapes(d.city));
+            json_.key("new").escapedText(namesB_.escapes(d.cityInB));
             city(d);
             break;
         case DifferenceKind::CityOnlyInA:
             start("city_only_in_a", d);
-            line_ += ", \"old\": true, \"new\": false, \"index\": " + std::to_string(d.city) + ", \"name\": ";
-            namesA_.append(line_, d.city);
+            json_.key("old").boolean(true).key("new").boolean(false).key("index").number(d.city);
+            json_.key("name").escapedText(namesA_.escapes(d.city));
             break;
         case DifferenceKind::CityOnlyInB:
             start("city_only_in_b", d);
-            line_ += ", \"old\": false, \"new\": true, \"index_b\": " + std::to_string(d.city) + ", \"name\": ";
-            namesB_.append(line_, d.city);
+            json_.key("old").boolean(false).key("new").boolean(true).key("index_b").number(d.city);
+            json_.key("name").escapedText(namesB_.escapes(d.city));
             break;
         }
-        line_ += '}';
-        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        json_.end();
     }
 
     void unknown(const ByteRange& range) override
     {
         if (ranges_++ == 0)
-            out_ << (changes_ > 0 ? "\n  ],\n" : "],\n") << "  \"unknown\": [\n";
-        else
-            out_ << ",\n";
-        out_ << "    {\"offset\": " << range.offset << ", \"length\": " << range.length << '}';
+            json_.end().key("unknown").array();
+        json_.object(JsonLayout::Inline).key("offset").number(range.offset).key("length").number(range.length).end();
     }
 
     void finish(bool same, std::size_t hidden) override
     {
         if (ranges_ == 0)
-            out_ << (changes_ > 0 ? "\n  ],\n" : "],\n") << "  \"unknown\": [],\n";
-        else
-            out_ << "\n  ],\n";
-        out_ << "  \"hidden_advance_changes\": " << hidden << ",\n  \"same\": " << (same ? "true" : "false") << "\n}\n";
+            json_.end().key("unknown").array();
+        json_.end().key("hidden_advance_changes").number(hidden).key("same").boolean(same).end();
     }
 
 private:
     // The fields of info --json that say which save it is and where it stands.
-    static std::string describe(const EditorState& state)
+    void describe(std::string_view label, const EditorState& state)
     {
-        return '{' + PathMembers("file", state.SavePath) + ", \"size\": " + std::to_string(SaveSize(state)) +
-               ", \"turn\": " + std::to_string(state.LoadedTurn) + ", \"year\": " + std::to_string(state.LoadedYear) +
-               ", \"date\": " + JsonText(FormatDate(state.LoadedYear)) + '}';
+        json_.key(label)
+            .object(JsonLayout::Inline)
+            .path("file", state.SavePath)
+            .key("size")
+            .number(SaveSize(state))
+            .key("turn")
+            .number(state.LoadedTurn)
+            .key("year")
+            .number(state.LoadedYear)
+            .key("date")
+            .text(FormatDate(state.LoadedYear))
+            .end();
     }
 
     // The name of the change and where it lies in each save.
-    void start(const char* what, const SaveDifference& d)
+    void start(std::string_view what, const SaveDifference& d)
     {
-        line_ += what;
-        line_ += '"';
+        json_.key("what").text(what);
         if (const auto offset = Compared::offsetInA(d))
-            line_ += ", \"offset\": " + std::to_string(*offset);
+            json_.key("offset").number(*offset);
         if (const auto offset = compared_.offsetInB(d))
-            line_ += ", \"offset_b\": " + std::to_string(*offset);
+            json_.key("offset_b").number(*offset);
     }
 
-    void numbers(const char* what, const SaveDifference& d, std::int64_t before, std::int64_t after)
+    void numbers(std::string_view what, const SaveDifference& d, std::int64_t before, std::int64_t after)
     {
         start(what, d);
-        line_ += ", \"old\": " + std::to_string(before) + ", \"new\": " + std::to_string(after);
+        json_.key("old").number(before).key("new").number(after);
     }
 
     // A matched city: its index in each save and its name in A.
     void city(const SaveDifference& d)
     {
-        line_ += ", \"index\": " + std::to_string(d.city) + ", \"index_b\": " + std::to_string(d.cityInB) +
-                 ", \"name\": ";
-        namesA_.append(line_, d.city);
+        json_.key("index").number(d.city).key("index_b").number(d.cityInB);
+        json_.key("name").escapedText(namesA_.escapes(d.city));
     }
 
     const Compared& compared_;
-    std::ostream& out_;
+    JsonWriter json_;
     CityNameForms namesA_;
     CityNameForms namesB_;
-    std::string line_;
-    std::size_t changes_ = 0;
     std::size_t ranges_ = 0;
 };
 
 }  // namespace
-
-int RunDiff(const DiffRequest& request, std::ostream& out)
-{
-    EditorState a;
-    ForFile(request.a, [&] { LoadSaveGame(a, request.a, Access::ReadOnly); });
-    EditorState b;
-    ForFile(request.b, [&] { LoadSaveGame(b, request.b, Access::ReadOnly); });
-    return WriteDiff(a, b, request, out);
-}
 
 int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out)
 {
     const Compared compared{a, b, request.allPlayers};
     std::unique_ptr<DiffWriter> writer;
     if (request.json)
-        writer = std::make_unique<JsonWriter>(compared, out);
+        writer = std::make_unique<JsonForm>(compared, out);
     else
         writer = std::make_unique<TextWriter>(compared, out);
     std::size_t hidden = 0;
@@ -374,4 +400,22 @@ int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& req
                                     }});
     writer->finish(same, hidden);
     return same ? kDiffSame : kDiffDiffer;
+}
+
+// Status 1 means "different" here, so a save that cannot be read is trouble, 2 (troubleStatus).
+CommandRun DefineDiff(CLI::App& command)
+{
+    auto request = std::make_shared<DiffRequest>();
+    command.add_option("A", request->a, "The save before")->required();
+    command.add_option("B", request->b, "The save after")->required();
+    command.add_flag("--json", request->json, "One JSON document");
+    command.add_flag("--all-players", request->allPlayers,
+                     "The advances of every player, not only player " + std::to_string(kDefaultPlayer) + "'s");
+    return [request](std::ostream& out) {
+        EditorState a;
+        ForFile(request->a, [&] { LoadSaveGame(a, request->a, Access::ReadOnly); });
+        EditorState b;
+        ForFile(request->b, [&] { LoadSaveGame(b, request->b, Access::ReadOnly); });
+        return WriteDiff(a, b, *request, out);
+    };
 }

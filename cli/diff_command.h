@@ -19,9 +19,6 @@ struct DiffRequest {
     bool allPlayers = false;  // every player's advances, not only player 1's
 };
 
-// Loads both saves and prints their differences to out. Returns kDiffSame or kDiffDiffer;
-// throws FileError naming the save that cannot be read, or that there is not memory enough for.
-int RunDiff(const DiffRequest& request, std::ostream& out);
-
-// The same for two saves already loaded; request's files are not read.
+// Prints the differences of two saves already loaded to out (request's files are not read).
+// Returns kDiffSame or kDiffDiffer.
 int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out);

@@ -1,4 +1,10 @@
-#include "history_command.h"
+// history: a save's backups (in the backup folder) and the save itself, oldest first, each with
+// its time, size, turn and date or why it does not load, and between two that load the turn,
+// player 1's advances gained and lost, the cities changed and the unknown bytes changed; diff on
+// two of the listed paths gives the detail. Holds two saves in memory at a time. Exit status 1
+// when the save itself does not load (the listing says why). A backup folder that is not there
+// holds no backups; one that cannot be read is a FileError naming it.
+#include "command.h"
 
 #include "advances.h"
 #include "calendar.h"
@@ -6,7 +12,7 @@
 #include "disk.h"
 #include "failure.h"
 #include "file_error.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "protect.h"
 #include "save_game.h"
 #include "save_history.h"
@@ -14,7 +20,7 @@
 #include "shown_text.h"
 
 #include <chrono>
-#include <iomanip>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,54 +72,52 @@ std::vector<Entry> Entries(const std::string& file, const std::string& folder)
 void PrintText(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
     out << "History of " << ShownText(file) << " (backups in " << ShownText(folder) << "), oldest first:\n";
-    out << std::left << std::setw(25) << "time (UTC)" << std::right << std::setw(10) << "size" << std::setw(6) << "turn"
-        << "  " << std::left << std::setw(11) << "date"
-        << "file\n";
+    const TextTable table = ListingTable("file");
+    table.writeHead(out);
     for (const Entry& entry : entries) {
         if (entry.step)
             out << "    " << StepText(*entry.step, kDefaultPlayer) << '\n';
-        WriteListedRow(entry, ShownText(entry.path), out);
-        out << '\n';
+        WriteListedRow(table, entry, ShownText(entry.path), out);
     }
 }
 
 void PrintJson(const std::string& file, const std::string& folder, const std::vector<Entry>& entries, std::ostream& out)
 {
-    using Json = nlohmann::ordered_json;
-    Json list = Json::array();
+    JsonWriter json(out);
+    json.object().path("file", file).path("folder", folder).key("player").number(kDefaultPlayer).key("entries").array();
     for (const Entry& entry : entries) {
-        Json item;
-        PutPath(item, "path", entry.path);
-        item["time"] = entry.time.empty() ? Json() : Json(entry.time);
-        item["size"] = entry.size ? Json(*entry.size) : Json();
-        if (entry.loads) {
-            item["turn"] = entry.turn;
-            item["year"] = entry.year;
-            item["date"] = FormatDate(entry.year);
-        } else {
-            item["error"] = entry.error;
-        }
+        json.object().path("path", entry.path).key("time");
+        entry.time.empty() ? json.null() : json.text(entry.time);
+        json.key("size");
+        entry.size ? json.number(*entry.size) : json.null();
+        if (entry.loads)
+            json.key("turn").number(entry.turn).key("year").number(entry.year).key("date").text(FormatDate(entry.year));
+        else
+            json.key("error").text(entry.error);
         if (entry.step) {
             const StepSummary& step = *entry.step;
-            item["since_previous"] = Json{{"same", step.same},
-                                          {"turn_before", step.turnBefore},
-                                          {"turn", step.turnAfter},
-                                          {"advances_gained", step.gained},
-                                          {"advances_lost", step.lost},
-                                          {"cities_changed", step.cities},
-                                          {"unknown_bytes_changed", step.unknownBytes}};
+            json.key("since_previous")
+                .object()
+                .key("same")
+                .boolean(step.same)
+                .key("turn_before")
+                .number(step.turnBefore)
+                .key("turn")
+                .number(step.turnAfter)
+                .key("advances_gained")
+                .number(step.gained)
+                .key("advances_lost")
+                .number(step.lost)
+                .key("cities_changed")
+                .number(step.cities)
+                .key("unknown_bytes_changed")
+                .number(step.unknownBytes)
+                .end();
         }
-        list.push_back(std::move(item));
+        json.end();
     }
-    Json document;
-    PutPath(document, "file", file);
-    PutPath(document, "folder", folder);
-    document["player"] = kDefaultPlayer;
-    document["entries"] = std::move(list);
-    out << JsonDocument(document);
+    json.end().end();
 }
-
-}  // namespace
 
 int ListHistory(const std::string& file, bool json, std::ostream& out)
 {
@@ -124,4 +128,15 @@ int ListHistory(const std::string& file, bool json, std::ostream& out)
     else
         PrintText(file, folder, entries, out);
     return entries.back().loads ? kExitOk : kExitFileFailed;
+}
+
+}  // namespace
+
+CommandRun DefineHistory(CLI::App& command)
+{
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    command.add_option("FILE", *file, "The save")->required();
+    command.add_flag("--json", *json, "One JSON document");
+    return [file, json](std::ostream& out) { return ListHistory(*file, *json, out); };
 }

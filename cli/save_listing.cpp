@@ -5,8 +5,6 @@
 #include "file_error.h"
 #include "shown_text.h"
 
-#include <iomanip>
-
 std::optional<std::uintmax_t> ListedSizeOf(const std::string& path)
 {
     try {
@@ -17,18 +15,28 @@ std::optional<std::uintmax_t> ListedSizeOf(const std::string& path)
     return std::nullopt;
 }
 
-void WriteListedRow(const ListedSave& save, const std::string& label, std::ostream& out)
+TextTable ListingTable(std::string_view label)
+{
+    return TextTable({{"time (UTC)", 25, Align::Left},
+                      {"size", 10, Align::Right},
+                      {"turn", 6, Align::Right},
+                      {"date", 11, Align::Left, "  "},
+                      {label, 0, Align::Left}});
+}
+
+void WriteListedRow(const TextTable& table, const ListedSave& save, const std::string& label, std::ostream& out)
 {
     std::string time = save.time.empty() ? "?" : save.time;
     if (time.size() == 24) {  // "2026-12-15 05:50:12.345"
         time[10] = ' ';
         time.pop_back();
     }
-    out << std::left << std::setw(25) << time << std::right << std::setw(10)
-        << (save.size ? std::to_string(*save.size) : "?") << std::setw(6)
-        << (save.loads ? std::to_string(save.turn) : "-") << "  " << std::left << std::setw(11)
-        << (save.loads ? FormatDate(save.year) : "-") << label;
+    std::string line;
+    table.appendRow(line,
+                    {time, save.size ? std::to_string(*save.size) : "?", save.loads ? std::to_string(save.turn) : "-",
+                     save.loads ? FormatDate(save.year) : "-", label});
     if (!save.loads)
-        out << "  (does not load: " << ShownText(save.error) << ")";
-    out << std::right;
+        line += "  (does not load: " + ShownText(save.error) + ")";
+    line += '\n';
+    out << line;
 }

@@ -1,6 +1,8 @@
 // One save or backup as the backups and history listings show it, and its row of their tables.
 #pragma once
 
+#include "text_table.h"
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -19,6 +21,9 @@ struct ListedSave {
 // The size of the file at path; none when it is not a file or cannot be looked at.
 std::optional<std::uintmax_t> ListedSizeOf(const std::string& path);
 
-// Time, size, turn and date in columns, then label (shown as it is) and why the save does not
-// load; no line end.
-void WriteListedRow(const ListedSave& save, const std::string& label, std::ostream& out);
+// The table of the listings: time, size, turn and date in columns, then a label column (the
+// backup, the file) headed label.
+TextTable ListingTable(std::string_view label);
+
+// The save's row of table, with label (shown as it is) and why the save does not load.
+void WriteListedRow(const TextTable& table, const ListedSave& save, const std::string& label, std::ostream& out);

@@ -2,261 +2,228 @@
 
 #include "advances.h"
 #include "cities.h"
-#include "json_text.h"
+#include "json_writer.h"
 #include "save_summary.h"
 #include "shown_text.h"
-#include "text_width.h"
+#include "text_table.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <iomanip>
-#include <sstream>
 
 namespace {
 
 // Columns of the city table: the name's is never wider than this, longer names push their row.
 constexpr std::size_t kNameColumnMax = 40;
 
-std::string_view GroupOf(int number)
-{
-    for (const AdvanceGroup& group : kAdvanceGroups) {
-        if (number >= group.first && number <= group.last)
-            return group.caption;
-    }
-    return {};
-}
-
-// In the value's own width: a million cities' 32-bit values are cheaper that way.
-template <typename Integer>
-void AppendNumber(std::string& out, Integer value)
-{
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    out.append(digits, end);
-}
-
-void AppendRight(std::string& out, std::int64_t value, std::size_t width)
-{
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    const auto size = static_cast<std::size_t>(end - digits);
-    if (size < width)
-        out.append(width - size, ' ');
-    out.append(digits, end);
-}
-
 std::size_t FieldColumnWidth(const CityFieldInfo& field)
 {
     return std::max<std::size_t>(field.key.size(), 11) + 2;
-}
-
-// The advances' names as JSON strings, made once rather than for every report.
-const std::array<std::string, kAdvanceCount>& AdvanceNamesJson()
-{
-    static const std::array<std::string, kAdvanceCount> names = [] {
-        std::array<std::string, kAdvanceCount> texts;
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            texts[i] = JsonText(std::string(kAdvanceNames[i]));
-        return texts;
-    }();
-    return names;
-}
-
-// ", \"culture\": " and the others, made once for a million cities.
-using FieldKeys = std::array<std::string, kCityFieldCount>;
-
-FieldKeys JsonFieldKeys()
-{
-    FieldKeys keys;
-    for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        keys[i] = ", \"" + std::string(kCityFields[i].key) + "\": ";
-    return keys;
 }
 
 // How a report is rendered: the save's own figures, a line for each city, and the end.
 class ReportForm {
 public:
     virtual ~ReportForm() = default;
-    virtual void head(const SaveSummary& save, std::ostream& out) = 0;
-    // Appends the city's line to line.
-    virtual void city(const CitySummary& city, std::string& line) = 0;
-    virtual void tail(const SaveSummary& save, std::ostream& out) = 0;
+    virtual void head(const SaveSummary& save) = 0;
+    virtual void city(const CitySummary& city) = 0;
+    virtual void tail() = 0;
+    // False once a write failed.
+    virtual bool good() const = 0;
 };
 
 // The one walk over a save for either form: its figures, then its cities as they are read,
 // until a write fails.
-void WriteReport(const EditorState& state, int player, ReportForm& form, std::ostream& out)
+void WriteReport(const EditorState& state, int player, ReportForm& form)
 {
     const SaveSummary save = SummarizeSave(state, player);
-    form.head(save, out);
+    form.head(save);
     CitySummary city;
-    std::string line;
-    for (std::size_t k = 0; k < save.cities && out; ++k) {
+    for (std::size_t k = 0; k < save.cities && form.good(); ++k) {
         SummarizeCity(state, k, city);
-        line.clear();
-        form.city(city, line);
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        form.city(city);
     }
-    form.tail(save, out);
+    form.tail();
 }
 
 // Aligned text: the figures, the known advances and a table of the cities.
 class TextForm final : public ReportForm {
 public:
-    explicit TextForm(const EditorState& state) : state_(state), names_(state, CityNameForms::Form::Text) {}
-
-    void head(const SaveSummary& save, std::ostream& out) override
+    TextForm(const EditorState& state, std::ostream& out)
+        : state_(state), out_(out), names_(state, CityNameForms::Form::Text)
     {
+    }
+
+    void head(const SaveSummary& save) override
+    {
+        std::ostream& out = out_;
         out << ShownText(save.file) << '\n'
             << "  size      " << save.size << " bytes\n"
             << "  turn      " << save.turn << '\n'
             << "  year      " << save.year << " (" << save.date << ")\n";
         out << "  advances  " << std::count(save.known.begin(), save.known.end(), true) << " of " << kAdvanceCount
             << " known by player " << save.player << '\n';
+        const TextTable advances({{"", 6, Align::Right, "    "}, {"", 0, Align::Left, "  "}});
         for (int number = 1; number <= kAdvanceCount; ++number) {
             if (save.known[static_cast<std::size_t>(number - 1)])
-                out << "    " << std::setw(6) << number << "  " << kAdvanceNames[static_cast<std::size_t>(number - 1)]
-                    << '\n';
+                advances.writeRow(out, {std::to_string(number), kAdvanceNames[static_cast<std::size_t>(number - 1)]});
         }
         out << "  cities    " << save.cities << '\n';
         if (save.cities > 0)
-            tableHead(save, out);
+            tableHead(save);
     }
 
-    void city(const CitySummary& city, std::string& line) override
+    void city(const CitySummary& city) override
     {
-        line.append(4, ' ');
-        AppendRight(line, static_cast<std::int64_t>(city.index), 6);
-        AppendRight(line, city.offset, 10);
-        line += "  ";
-        const std::size_t nameStart = line.size();
-        names_.append(line, city.index);
-        const std::size_t shownWidth = DisplayWidth(std::string_view(line).substr(nameStart));
-        if (shownWidth < nameWidth_)
-            line.append(nameWidth_ - shownWidth, ' ');
+        cells_.clear();
+        numbers_.clear();
+        numbers_.emplace_back(static_cast<std::int64_t>(city.index));
+        numbers_.emplace_back(city.offset);
         if (city.values) {
-            for (std::size_t i = 0; i < city.values->size(); ++i)
-                AppendRight(line, (*city.values)[i], FieldColumnWidth(kCityFields[i]));
-        } else {
-            line += "  (" + city.error + ")";
+            for (const std::int32_t value : *city.values)
+                numbers_.emplace_back(value);
         }
-        line += '\n';
+        cells_.assign(numbers_.begin(), numbers_.begin() + 2);
+        name_.clear();
+        names_.append(name_, city.index);
+        cells_.emplace_back(name_);
+        cells_.insert(cells_.end(), numbers_.begin() + 2, numbers_.end());
+        line_.clear();
+        table_.appendRow(line_, cells_);
+        if (!city.values)
+            line_ += "  (" + city.error + ")";
+        line_ += '\n';
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
 
-    void tail(const SaveSummary&, std::ostream&) override {}
+    void tail() override {}
+
+    bool good() const override { return static_cast<bool>(out_); }
 
 private:
     // The name column is as wide as the widest shown name, up to kNameColumnMax.
-    void tableHead(const SaveSummary& save, std::ostream& out)
+    void tableHead(const SaveSummary& save)
     {
-        nameWidth_ = 4;
-        for (std::size_t k = 0; k < save.cities && nameWidth_ < kNameColumnMax; ++k)
-            nameWidth_ = std::max(nameWidth_, DisplayWidth(ShownName(CityName(state_, k))));
-        nameWidth_ = std::min(nameWidth_, kNameColumnMax);
+        std::size_t nameWidth = 4;
+        for (std::size_t k = 0; k < save.cities && nameWidth < kNameColumnMax; ++k)
+            nameWidth = std::max(nameWidth, DisplayWidth(ShownName(CityName(state_, k))));
+        nameWidth = std::min(nameWidth, kNameColumnMax);
 
-        out << "    " << std::setw(6) << "#" << std::setw(10) << "offset"
-            << "  " << PadRight("name", nameWidth_);
+        std::vector<TextColumn> columns{
+            {"#", 6, Align::Right, "    "}, {"offset", 10, Align::Right}, {"name", nameWidth, Align::Left, "  "}};
         for (const CityFieldInfo& field : kCityFields)
-            out << std::setw(static_cast<int>(FieldColumnWidth(field))) << field.key;
-        out << '\n';
+            columns.push_back({field.key, FieldColumnWidth(field), Align::Right});
+        table_ = TextTable(std::move(columns));
+        table_.writeHead(out_);
     }
 
     const EditorState& state_;
+    std::ostream& out_;
     CityNameForms names_;
-    std::size_t nameWidth_ = 0;
+    TextTable table_{{}};
+    std::vector<NumberCell> numbers_;
+    std::string name_;
+    std::vector<std::string_view> cells_;
+    std::string line_;
 };
 
-// One JSON object; indent goes before each of its lines but the first.
+// One JSON object: the figures, the advances and the cities, one a line.
 class JsonForm final : public ReportForm {
 public:
-    JsonForm(const EditorState& state, std::string_view indent)
-        : indent_(indent), names_(state, CityNameForms::Form::Json), keys_(JsonFieldKeys())
-    {
-    }
+    JsonForm(const EditorState& state, JsonWriter& json) : json_(json), names_(state, CityNameForms::Form::Json) {}
 
-    void head(const SaveSummary& save, std::ostream& out) override
+    void head(const SaveSummary& save) override
     {
-        const std::string& in = indent_;
-        const std::string file(save.file);
-        out << "{\n"
-            << in << "  \"file\": " << JsonText(file) << ",\n"
-            << in << "  \"file_bytes\": \"" << PercentEncoded(file) << "\",\n"
-            << in << "  \"size\": " << save.size << ",\n"
-            << in << "  \"turn\": " << save.turn << ",\n"
-            << in << "  \"year\": " << save.year << ",\n"
-            << in << "  \"date\": " << JsonText(save.date) << ",\n"
-            << in << "  \"player\": " << save.player << ",\n"
-            << in << "  \"advances\": [";
+        json_.object()
+            .path("file", save.file)
+            .key("size")
+            .number(save.size)
+            .key("turn")
+            .number(save.turn)
+            .key("year")
+            .number(save.year)
+            .key("date")
+            .text(save.date)
+            .key("player")
+            .number(save.player)
+            .key("advances")
+            .array();
         for (int number = 1; number <= kAdvanceCount; ++number) {
             const auto index = static_cast<std::size_t>(number - 1);
-            out << (number == 1 ? "\n" : ",\n") << in << "    {\"number\": " << number << ", \"name\": "
-                << AdvanceNamesJson()[index] << ", \"known\": " << (save.known[index] ? "true" : "false") << '}';
+            json_.object(JsonLayout::Inline)
+                .key("number")
+                .number(number)
+                .key("name")
+                .text(kAdvanceNames[index])
+                .key("known")
+                .boolean(save.known[index])
+                .end();
         }
-        out << '\n' << in << "  ],\n" << in << "  \"cities\": [";
+        json_.end().key("cities").array();
     }
 
     // {"index": 0, "offset": 2000, "name": "Rome", "name_length": 4, ...}
-    void city(const CitySummary& city, std::string& line) override
+    void city(const CitySummary& city) override
     {
-        line += city.index == 0 ? "\n" : ",\n";
-        line += indent_;
-        line += "    {\"index\": ";
-        AppendNumber(line, city.index);
-        line += ", \"offset\": ";
-        AppendNumber(line, city.offset);
-        line += ", \"name\": ";
-        names_.append(line, city.index);
-        line += ", \"name_length\": ";
-        AppendNumber(line, city.name.size());
-        line += city.name.size() > kShownNameBytes ? ", \"name_truncated\": true" : ", \"name_truncated\": false";
+        json_.object(city.values ? cityKeys_ : failedCityKeys_)
+            .number(city.index)
+            .number(city.offset)
+            .escapedText(names_.escapes(city.index))
+            .number(city.name.size())
+            .boolean(city.name.size() > kShownNameBytes);
         if (city.values) {
-            for (std::size_t i = 0; i < city.values->size(); ++i) {
-                line += keys_[i];
-                AppendNumber(line, (*city.values)[i]);
-            }
+            for (const std::int32_t value : *city.values)
+                json_.number(value);
         } else {
-            line += ", \"error\": " + JsonText(city.error);
+            json_.text(city.error);
         }
-        line += '}';
+        json_.end();
     }
 
-    void tail(const SaveSummary& save, std::ostream& out) override
-    {
-        out << (save.cities > 0 ? "\n" + indent_ + "  " : "") << "]\n" << indent_ << '}';
-    }
+    void tail() override { json_.end().end(); }
+
+    bool good() const override { return json_.good(); }
 
 private:
-    std::string indent_;
+    static std::vector<std::string_view> CityKeys(bool withValues)
+    {
+        std::vector<std::string_view> keys{"index", "offset", "name", "name_length", "name_truncated"};
+        if (!withValues) {
+            keys.emplace_back("error");
+            return keys;
+        }
+        for (const CityFieldInfo& field : kCityFields)
+            keys.push_back(field.key);
+        return keys;
+    }
+
+    JsonWriter& json_;
     CityNameForms names_;
-    FieldKeys keys_;
+    JsonRecordKeys cityKeys_{CityKeys(true)};
+    JsonRecordKeys failedCityKeys_{CityKeys(false)};
 };
 
 }  // namespace
 
 void WriteSaveReportText(const EditorState& state, int player, std::ostream& out)
 {
-    TextForm form(state);
-    WriteReport(state, player, form, out);
+    TextForm form(state, out);
+    WriteReport(state, player, form);
+}
+
+void WriteSaveReportJson(const EditorState& state, int player, JsonWriter& json)
+{
+    JsonForm form(state, json);
+    WriteReport(state, player, form);
 }
 
 void WriteSaveReportJson(const EditorState& state, int player, std::string_view indent, std::ostream& out)
 {
-    JsonForm form(state, indent);
-    WriteReport(state, player, form, out);
+    JsonWriter json(out, indent.size() / 2);
+    WriteSaveReportJson(state, player, json);
 }
 
-void WriteFailureJson(const std::string& file, const std::string& reason, std::ostream& out)
+void WriteFailureJson(const std::string& file, const std::string& reason, JsonWriter& json)
 {
-    out << '{' << PathMembers("file", file) << ", \"error\": " << JsonText(reason) << '}';
-}
-
-std::string AdvanceListText()
-{
-    std::ostringstream out;
-    for (int number = 1; number <= kAdvanceCount; ++number) {
-        out << std::setw(2) << number << "  " << std::left << std::setw(20)
-            << kAdvanceNames[static_cast<std::size_t>(number - 1)] << std::right << "  " << GroupOf(number) << '\n';
-    }
-    return out.str();
+    json.object(JsonLayout::Inline).path("file", file).key("error").text(reason).end();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor_state.h"
+#include "json_writer.h"
 
 #include <ostream>
 #include <string>
@@ -11,11 +12,12 @@
 // The save in state, loaded with player's bit selected.
 void WriteSaveReportText(const EditorState& state, int player, std::ostream& out);
 
-// One JSON object; indent goes before each of its lines but the first (for an object in an array).
+// The same as one JSON object, the next value of json.
+void WriteSaveReportJson(const EditorState& state, int player, JsonWriter& json);
+
+// The same object alone; indent ("" or "  ") goes before each of its lines but the first, as for
+// an object in an array, which then ends without a line end.
 void WriteSaveReportJson(const EditorState& state, int player, std::string_view indent, std::ostream& out);
 
 // In place of a report, one line: {"file": ..., "file_bytes": ..., "error": reason}.
-void WriteFailureJson(const std::string& file, const std::string& reason, std::ostream& out);
-
-// The 82 advances with their numbers and ages, one a line.
-std::string AdvanceListText();
+void WriteFailureJson(const std::string& file, const std::string& reason, JsonWriter& json);

@@ -3,6 +3,7 @@
 #include "advances.h"
 #include "calendar.h"
 #include "change_rows.h"
+#include "command.h"
 #include "command_line.h"
 #include "disk.h"
 #include "failure.h"
@@ -10,10 +11,11 @@
 #include "protect.h"
 #include "save_game.h"
 #include "shown_text.h"
-#include "text_width.h"
+#include "text_table.h"
 
 #include <algorithm>
-#include <iomanip>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -66,11 +68,10 @@ void PrintChanges(const std::vector<ChangeRow>& changes, std::ostream& out)
     std::size_t width = 4;
     for (const ChangeRow& change : changes)
         width = std::max(width, DisplayWidth(change.what));
-    out << PadRight("what", width) << std::setw(10) << "offset" << std::setw(13) << "old" << std::setw(13) << "new"
-        << '\n';
+    const TextTable table = ChangeTable(width, false);
+    table.writeHead(out);
     for (const ChangeRow& change : changes)
-        out << PadRight(change.what, width) << std::setw(10) << change.offset << std::setw(13) << change.before
-            << std::setw(13) << change.after << '\n';
+        table.writeRow(out, {change.what, std::to_string(change.offset), change.before, change.after});
 }
 
 void Set(const SetRequest& request, std::ostream& out)
@@ -162,4 +163,118 @@ std::vector<std::size_t> CitiesOf(const EditorState& state, const std::vector<Ci
 void RunSet(const SetRequest& request, std::ostream& out)
 {
     ForFile(request.file, [&] { Set(request, out); });
+}
+
+namespace {
+
+// The command line of set, as given; DefineSet reads it into a SetRequest.
+struct SetOptions {
+    SetRequest request;
+    std::string turn;
+    std::string player = std::to_string(kDefaultPlayer);
+    std::vector<std::string> grant;
+    std::vector<std::string> withdraw;
+    bool noBackup = false;
+    std::vector<std::vector<std::string>> cityValues = std::vector<std::vector<std::string>>(3);
+    std::vector<std::vector<std::string>> fieldValues = std::vector<std::vector<std::string>>(kCityFieldCount);
+    std::map<const CLI::Option*, CityNaming> cityOptions;
+    std::map<const CLI::Option*, CityField> fieldOptions;
+    CLI::Option* turnOption = nullptr;
+    CLI::Option* outputOption = nullptr;
+};
+
+// Reads the city groups in the order they were given: each field belongs to the city option
+// before it.
+std::vector<CityEdit> CityEdits(const CLI::App& set, const SetOptions& options)
+{
+    std::vector<CityEdit> edits;
+    std::map<const CLI::Option*, std::size_t> taken;
+    for (const CLI::Option* option : set.parse_order()) {
+        const std::string& value = option->results().at(taken[option]++);
+        if (const auto city = options.cityOptions.find(option); city != options.cityOptions.end()) {
+            if (city->second == CityNaming::Index)
+                ParseInt32(value, option->get_name());  // refuses anything but plain decimal
+            edits.push_back({value, {}, city->second});
+        } else if (const auto field = options.fieldOptions.find(option); field != options.fieldOptions.end()) {
+            if (edits.empty())
+                throw UsageError(option->get_name() + " needs a --city before it");
+            edits.back().values.emplace_back(field->second, ParseInt32(value, option->get_name()));
+        }
+    }
+    return edits;
+}
+
+SetRequest RequestOf(const CLI::App& set, const SetOptions& options)
+{
+    SetRequest request = options.request;
+    if (options.turnOption->count() > 0)
+        request.turn = ParseInRange(options.turn, "--turn", kFirstTurn, kLastTurn);
+    request.player = ParseInRange(options.player, "--player", 0, kLastPlayer);
+    if (options.outputOption->count() > 0 && request.output.empty())
+        throw UsageError("--output: the file name is empty");
+    request.grant = AdvanceNumbers(options.grant, "--grant");
+    request.withdraw = AdvanceNumbers(options.withdraw, "--withdraw");
+    for (const int number : request.grant) {
+        if (std::find(request.withdraw.begin(), request.withdraw.end(), number) != request.withdraw.end())
+            throw UsageError("advance " + std::to_string(number) + " is both granted and withdrawn");
+    }
+    request.cities = CityEdits(set, options);
+    request.backup = !options.noBackup;
+    if (!request.turn && !request.resetDate && request.grant.empty() && request.withdraw.empty() &&
+        request.cities.empty())
+        throw UsageError("nothing to change: give --turn, --reset-date, --grant, --withdraw or --city");
+    return request;
+}
+
+}  // namespace
+
+// Numbers are taken as text and read as plain decimal here, not by CLI11, which would take
+// "0x10" as hexadecimal and "010" as octal.
+CommandRun DefineSet(CLI::App& command)
+{
+    auto options = std::make_shared<SetOptions>();
+    SetRequest& request = options->request;
+    command.add_option("FILE", request.file, "The save to change")->required();
+    options->turnOption = command.add_option("--turn", options->turn,
+                                             "The current turn, " + RangeText(kFirstTurn, kLastTurn) +
+                                                 "; the year follows from the calendar");
+    command
+        .add_flag("--reset-date", request.resetDate,
+                  "Turn " + std::to_string(kFirstTurn) + ", " + FormatDate(kFirstYear))
+        ->excludes(options->turnOption);
+    command.add_option("--grant", options->grant, "Advances the player learns: numbers, captions or all")
+        ->delimiter(',');
+    command.add_option("--withdraw", options->withdraw, "Advances the player forgets: numbers, captions or all")
+        ->delimiter(',');
+    command.add_option("--player", options->player, PlayerOptionHelp());
+    options->cityOptions = {
+        {command
+             .add_option("--city", options->cityValues[0],
+                         "The city the following fields change: index or name (a value that is both is refused)")
+             ->allow_extra_args(false),
+         CityNaming::IndexOrName},
+        {command.add_option("--city-index", options->cityValues[1], "The same, by index alone")
+             ->allow_extra_args(false),
+         CityNaming::Index},
+        {command.add_option("--city-name", options->cityValues[2], "The same, by name alone")->allow_extra_args(false),
+         CityNaming::Name}};
+    for (std::size_t i = 0; i < kCityFieldCount; ++i) {
+        const auto field = static_cast<CityField>(i);
+        CLI::Option* option = command
+                                  .add_option(FieldOption(field), options->fieldValues[i],
+                                              "New value of the city's " + std::string(kCityFields[i].key))
+                                  ->allow_extra_args(false)
+                                  ->group("City fields");
+        options->fieldOptions[option] = field;
+    }
+    command.add_flag("--dry-run", request.dryRun, "Print the changes and write nothing");
+    options->outputOption = command.add_option("--output", request.output,
+                                               "Write the changed save to this file and leave FILE alone");
+    command.add_flag("--replace-any-file", request.replaceAnyFile,
+                     "Let --output replace an existing file that is not a save");
+    command.add_flag("--no-backup", options->noBackup, "Make no backup before overwriting");
+    return [options, &command](std::ostream& out) {
+        RunSet(RequestOf(command, *options), out);
+        return kExitOk;
+    };
 }

@@ -24,7 +24,7 @@ std::string ShownName(std::string_view latin1);
 std::string ShownText(std::string_view utf8);
 
 // The names of a save's cities, asked for in file order: as ShownName shows them (Text), or as
-// the JSON string, with its quotes, of the name's first kShownNameBytes bytes in UTF-8 (Json).
+// the characters of a JSON string of the name's first kShownNameBytes bytes in UTF-8 (Json).
 // In a damaged file the names of neighbouring cities overlap (each runs to the next zero byte),
 // so each byte is escaped once here, not once for every name it belongs to.
 class CityNameForms {
@@ -32,7 +32,12 @@ public:
     enum class Form { Text, Json };
     CityNameForms(const EditorState& state, Form form);
 
-    // Appends city k's name in the form; k is no smaller than in the call before.
+    // The escapes of city k's first kShownNameBytes bytes, in the form (the characters of a JSON
+    // string, without its quotes); valid until the next call. k is no smaller than in the call
+    // before.
+    std::string_view escapes(std::size_t k);
+
+    // Appends city k's name as ShownName shows it (the Text form), "…" where it is cut.
     void append(std::string& out, std::size_t k);
 
 private:

@@ -46,10 +46,15 @@ std::size_t CellsOf(char32_t code)
 
 }  // namespace
 
-std::size_t DisplayWidth(std::string_view utf8)
+std::size_t DisplayWidth(std::string_view utf8, std::size_t most)
 {
     std::size_t cells = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
+    for (std::size_t i = 0; i < utf8.size() && cells < most;) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // most text is ASCII, a cell a byte
+            ++cells;
+            ++i;
+            continue;
+        }
         const Utf8Character character = Utf8At(utf8, i);
         if (character.length == 0) {
             ++cells;
@@ -59,17 +64,16 @@ std::size_t DisplayWidth(std::string_view utf8)
         cells += character.code < 0x300 ? 1 : CellsOf(character.code);
         i += character.length;
     }
-    return cells;
+    return std::min(cells, most);
 }
 
-std::string PadRight(const std::string& text, std::size_t width)
+void AppendPadded(std::string& line, std::string_view text, std::size_t width, Align align)
 {
-    const std::size_t cells = DisplayWidth(text);
-    return cells >= width ? text : text + std::string(width - cells, ' ');
-}
-
-std::string PadLeft(const std::string& text, std::size_t width)
-{
-    const std::size_t cells = DisplayWidth(text);
-    return cells >= width ? text : std::string(width - cells, ' ') + text;
+    const std::size_t cells = DisplayWidth(text, width);  // a long name need not be counted to its end
+    const std::size_t padding = cells >= width ? 0 : width - cells;
+    if (align == Align::Right)
+        line.append(padding, ' ');
+    line += text;
+    if (align == Align::Left)
+        line.append(padding, ' ');
 }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// The cells the UTF-8 text takes.
-std::size_t DisplayWidth(std::string_view utf8);
+// The cells the UTF-8 text takes, or most where it takes more.
+std::size_t DisplayWidth(std::string_view utf8, std::size_t most = SIZE_MAX);
 
-// text followed, or preceded, by spaces up to width cells; text as it is when it is wider.
-std::string PadRight(const std::string& text, std::size_t width);
-std::string PadLeft(const std::string& text, std::size_t width);
+enum class Align { Left, Right };
+
+// Appends text to line, followed (Left) or preceded (Right) by spaces up to width cells; text as
+// it is when it is wider.
+void AppendPadded(std::string& line, std::string_view text, std::size_t width, Align align);

@@ -138,8 +138,11 @@ class DisplayWidthOf : public testing::TestWithParam<Width> {};
 TEST_P(DisplayWidthOf, CountsTheCellsOfATerminal)
 {
     EXPECT_EQ(DisplayWidth(GetParam().text), GetParam().cells);
-    EXPECT_EQ(DisplayWidth(PadRight(GetParam().text, 12)), std::max<std::size_t>(12, GetParam().cells));
-    EXPECT_EQ(DisplayWidth(PadLeft(GetParam().text, 12)), std::max<std::size_t>(12, GetParam().cells));
+    for (const Align align : {Align::Left, Align::Right}) {
+        std::string padded;
+        AppendPadded(padded, GetParam().text, 12, align);
+        EXPECT_EQ(DisplayWidth(padded), std::max<std::size_t>(12, GetParam().cells));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,51 @@
+#include "text_table.h"
+
+template <typename Cells>
+void TextTable::append(std::string& line, const Cells& cells) const
+{
+    std::size_t column = 0;
+    for (const std::string_view cell : cells) {
+        const TextColumn& shape = columns_.at(column++);
+        line += shape.before;
+        AppendPadded(line, cell, shape.width, shape.align);
+    }
+}
+
+void TextTable::appendRow(std::string& line, std::initializer_list<std::string_view> cells) const
+{
+    append(line, cells);
+}
+
+void TextTable::appendRow(std::string& line, const std::vector<std::string_view>& cells) const
+{
+    append(line, cells);
+}
+
+void TextTable::writeRow(std::ostream& out, std::initializer_list<std::string_view> cells) const
+{
+    std::string line;
+    append(line, cells);
+    line += '\n';
+    out << line;
+}
+
+void TextTable::writeHead(std::ostream& out) const
+{
+    std::string line;
+    for (const TextColumn& column : columns_) {
+        line += column.before;
+        AppendPadded(line, column.header, column.width, column.align);
+    }
+    line += '\n';
+    out << line;
+}
+
+TextTable ChangeTable(std::size_t whatWidth, bool withOffsetInB)
+{
+    std::vector<TextColumn> columns{{"what", whatWidth, Align::Left}, {"offset", 10, Align::Right}};
+    if (withOffsetInB)
+        columns.push_back({"offset B", 10, Align::Right});
+    columns.push_back({"old", 13, Align::Right});
+    columns.push_back({"new", 13, Align::Right});
+    return TextTable(std::move(columns));
+}

@@ -4,12 +4,12 @@
 #include "command_line.h"
 #include "failure.h"
 #include "file_error.h"
+#include "process_start.h"
 #include "shown_text.h"
 #include "standard_output.h"
 
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <iostream>
 #include <new>
 
@@ -81,14 +81,8 @@ RunResult Run(int argc, char* argv[], std::ostream& out)
 // program. NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char* argv[])
 {
-    // A save past the file-size limit then fails with "Disk full" instead of killing o3save, and
-    // output into a pipe that nobody reads any more fails as any lost output does.
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    FailWritesPastFileSizeLimit();
+    FailWritesToClosedPipes();
     StandardOutput standardOutput;
     std::ostream out(&standardOutput);
     const RunResult result = Run(argc, argv, out);

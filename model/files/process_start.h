@@ -6,6 +6,10 @@
 // ending the program (POSIX sends SIGXFSZ; Windows has no such limit).
 void FailWritesPastFileSizeLimit();
 
+// A write into a pipe that nobody reads any more then fails (EPIPE), as any lost output does,
+// instead of ending the program (POSIX sends SIGPIPE; Windows fails such writes already).
+void FailWritesToClosedPipes();
+
 // A program without a console of its own (the window on Windows) writes its standard output and
 // error to the console it was started from, where those go nowhere else; a redirected stream
 // stays where it goes. Nothing on POSIX, where a program keeps the streams it is given.

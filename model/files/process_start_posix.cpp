@@ -8,4 +8,9 @@ void FailWritesPastFileSizeLimit()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void FailWritesToClosedPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 void UseParentConsole() {}

@@ -17,6 +17,8 @@ bool Given(DWORD stream)
 
 void FailWritesPastFileSizeLimit() {}
 
+void FailWritesToClosedPipes() {}
+
 void UseParentConsole()
 {
     const bool output = Given(STD_OUTPUT_HANDLE);

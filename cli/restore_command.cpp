@@ -5,7 +5,7 @@
 
 #include "disk.h"
 #include "file_error.h"
-#include "protect.h"
+#include "backup_store.h"
 #include "restore.h"
 #include "save_history.h"
 #include "shown_text.h"

@@ -2,7 +2,7 @@
 
 #include "file_text.h"
 #include "image_file.h"
-#include "protect.h"
+#include "content_hash.h"
 
 #include <QFileInfo>
 

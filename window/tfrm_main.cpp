@@ -11,7 +11,8 @@
 #include "file_text.h"
 #include "int_spin_box.h"
 #include "pending_changes.h"
-#include "protect.h"
+#include "backup_store.h"
+#include "disk_change.h"
 #include "save_game.h"
 #include "saved_folder.h"
 

@@ -10,7 +10,7 @@
 #include "file_error.h"
 #include "file_text.h"
 #include "pending_changes.h"
-#include "protect.h"
+#include "backup_store.h"
 #include "restore_loaded.h"
 
 #include <QSpinBox>

@@ -11,7 +11,7 @@
 #include "file_url.h"
 #include "int_spin_box.h"
 #include "pending_changes.h"
-#include "protect.h"
+#include "disk_change.h"
 #include "save_game.h"
 #include "save_watcher.h"
 

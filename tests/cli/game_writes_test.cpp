@@ -2,7 +2,7 @@
 // whole save, and never puts an older copy over the game's newer one.
 #include "game_writes.h"
 #include "file_error.h"
-#include "protect.h"
+#include "backup_store.h"
 #include "run_o3save.h"
 #include "set_command.h"
 

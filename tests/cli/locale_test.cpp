@@ -1,7 +1,7 @@
 // o3save whatever locale its caller has (none, C, POSIX, C.UTF-8): a file name is bytes, opened,
 // backed up and named in the JSON exactly as given, and a city named in UTF-8 on the command line
 // is found in the C locale too.
-#include "protect.h"
+#include "backup_store.h"
 #include "run_o3save.h"
 #include "two_city_save.h"
 

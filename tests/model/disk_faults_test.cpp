@@ -2,7 +2,8 @@
 // a read-only save, a save another program holds open.
 #include "file_error.h"
 #include "image_file.h"
-#include "protect.h"
+#include "backup_names.h"
+#include "backup_store.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-#include "protect.h"
+#include "backup_names.h"
+#include "backup_store.h"
+#include "disk_change.h"
 #include "advances.h"
 #include "calendar.h"
 #include "file_error.h"

@@ -10,7 +10,8 @@
 #include "cities.h"
 #include "file_error.h"
 #include "fixture_layout.h"
-#include "protect.h"
+#include "backup_store.h"
+#include "disk_change.h"
 #include "save_fixture.h"
 #include "save_game.h"
 

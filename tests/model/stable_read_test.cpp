@@ -4,7 +4,6 @@
 #include "advances.h"
 #include "file_error.h"
 #include "game_writes.h"
-#include "protect.h"
 #include "save_game.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 #include "backup_list_model.h"
 #include "editor_fixture.h"
 #include "int_spin_box.h"
-#include "protect.h"
+#include "backup_names.h"
+#include "backup_store.h"
 #include "window_test_runner.h"
 
 #include <QAccessible>

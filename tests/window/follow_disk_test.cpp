@@ -5,7 +5,7 @@
 #include "editor_fixture.h"
 #include "game_writes.h"
 #include "int_spin_box.h"
-#include "protect.h"
+#include "backup_store.h"
 #include "save_watcher.h"
 #include "window_test_runner.h"
 

@@ -2,7 +2,8 @@
 // question before writing over a file that changed or went away behind the editor's back.
 #include "editor_fixture.h"
 #include "int_spin_box.h"
-#include "protect.h"
+#include "backup_names.h"
+#include "backup_store.h"
 #include "window_test_runner.h"
 
 #include <QFileInfo>

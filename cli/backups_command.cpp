@@ -4,13 +4,13 @@
 // a FileError naming it.
 #include "command.h"
 
+#include "backup_names.h"
+#include "backup_store.h"
 #include "calendar.h"
 #include "disk.h"
 #include "failure.h"
 #include "file_error.h"
 #include "json_writer.h"
-#include "backup_names.h"
-#include "backup_store.h"
 #include "save_game.h"
 #include "save_history.h"
 #include "save_listing.h"

@@ -3,9 +3,9 @@
 // is not one of the save's, is a FileError naming it.
 #include "command.h"
 
+#include "backup_store.h"
 #include "disk.h"
 #include "file_error.h"
-#include "backup_store.h"
 #include "restore.h"
 #include "save_history.h"
 #include "shown_text.h"

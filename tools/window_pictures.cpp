@@ -5,13 +5,13 @@
 //
 // usage: window_pictures OUTPUT_FOLDER
 #include "advances.h"
+#include "backup_store.h"
 #include "calendar.h"
 #include "cities.h"
 #include "dialogs.h"
+#include "disk_change.h"
 #include "editor_state.h"
 #include "int_spin_box.h"
-#include "backup_store.h"
-#include "disk_change.h"
 #include "save_game.h"
 #include "save_image.h"
 #include "tfrm_main.h"

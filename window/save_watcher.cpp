@@ -1,8 +1,8 @@
 #include "save_watcher.h"
 
+#include "content_hash.h"
 #include "file_text.h"
 #include "image_file.h"
-#include "content_hash.h"
 
 #include <QFileInfo>
 

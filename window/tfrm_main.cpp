@@ -1,18 +1,18 @@
 // The window's handlers: each moves values between the controls and the model.
 #include "tfrm_main.h"
 
+#include "backup_store.h"
 #include "calendar.h"
 #include "changes_window.h"
 #include "city_list_model.h"
 #include "city_list_view.h"
 #include "dialogs.h"
+#include "disk_change.h"
 #include "editor_state.h"
 #include "file_error.h"
 #include "file_text.h"
 #include "int_spin_box.h"
 #include "pending_changes.h"
-#include "backup_store.h"
-#include "disk_change.h"
 #include "save_game.h"
 #include "saved_folder.h"
 

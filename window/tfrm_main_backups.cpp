@@ -3,6 +3,7 @@
 #include "tfrm_main.h"
 
 #include "backup_list_model.h"
+#include "backup_store.h"
 #include "backups_window.h"
 #include "calendar.h"
 #include "dialogs.h"
@@ -10,7 +11,6 @@
 #include "file_error.h"
 #include "file_text.h"
 #include "pending_changes.h"
-#include "backup_store.h"
 #include "restore_loaded.h"
 
 #include <QSpinBox>

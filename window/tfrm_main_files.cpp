@@ -6,12 +6,12 @@
 #include "cities.h"
 #include "city_boxes.h"
 #include "dialogs.h"
+#include "disk_change.h"
 #include "editor_state.h"
 #include "file_text.h"
 #include "file_url.h"
 #include "int_spin_box.h"
 #include "pending_changes.h"
-#include "disk_change.h"
 #include "save_game.h"
 #include "save_watcher.h"
 

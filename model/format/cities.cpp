@@ -73,8 +73,7 @@ std::size_t FirstNameStartingAfter(const EditorState& state, std::size_t k, std:
     const auto from = state.CityPos.begin() + static_cast<std::ptrdiff_t>(k - std::min(k, step / 2));
     const auto to = state.CityPos.begin() + static_cast<std::ptrdiff_t>(std::min(k, count));
     return static_cast<std::size_t>(
-        std::partition_point(from, to,
-                             [&](std::int32_t position) { return NameStartAt(state, position) <= offset; }) -
+        std::partition_point(from, to, [&](std::int32_t position) { return NameStartAt(state, position) <= offset; }) -
         state.CityPos.begin());
 }
 

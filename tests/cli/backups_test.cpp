@@ -1,8 +1,8 @@
 // End-to-end runs of o3save backups and o3save restore: saves changed with o3save set, their
 // backups listed and put back.
-#include "fixture_layout.h"
 #include "backup_names.h"
 #include "backup_store.h"
+#include "fixture_layout.h"
 #include "run_o3save.h"
 #include "save_fixture.h"
 

@@ -1,8 +1,8 @@
 // o3save set while the game writes the save: it writes only over a whole save, backs up only a
 // whole save, and never puts an older copy over the game's newer one.
 #include "game_writes.h"
-#include "file_error.h"
 #include "backup_store.h"
+#include "file_error.h"
 #include "run_o3save.h"
 #include "set_command.h"
 

@@ -1,9 +1,9 @@
 // The disk as players on either system meet it: a save in a folder named in their own letters,
 // a read-only save, a save another program holds open.
-#include "file_error.h"
-#include "image_file.h"
 #include "backup_names.h"
 #include "backup_store.h"
+#include "file_error.h"
+#include "image_file.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // fields share bytes), what it backs up, and how it treats the file on disk: another writer,
 // a folder that takes no new files, a folder or pipe in the save's place, a folder gone.
 #include "advances.h"
+#include "backup_store.h"
 #include "calendar.h"
 #include "child_process.h"
 #include "cities.h"
+#include "disk_change.h"
 #include "error_text.h"
 #include "file_error.h"
 #include "fixture_layout.h"
 #include "pending_changes.h"
-#include "backup_store.h"
-#include "disk_change.h"
 #include "save_fixture.h"
 #include "save_game.h"
 #include "save_lock.h"

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "advances.h"
+#include "backup_store.h"
 #include "calendar.h"
 #include "child_process.h"
 #include "cities.h"
+#include "disk_change.h"
 #include "file_error.h"
 #include "fixture_layout.h"
-#include "backup_store.h"
-#include "disk_change.h"
 #include "save_fixture.h"
 #include "save_game.h"
 

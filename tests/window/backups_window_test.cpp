@@ -2,10 +2,10 @@
 // follows the file while the game writes it; Restore asks first, backs the save up, puts the
 // backup back and shows it at once; the next restore undoes it.
 #include "backup_list_model.h"
-#include "editor_fixture.h"
-#include "int_spin_box.h"
 #include "backup_names.h"
 #include "backup_store.h"
+#include "editor_fixture.h"
+#include "int_spin_box.h"
 #include "window_test_runner.h"
 
 #include <QAccessible>

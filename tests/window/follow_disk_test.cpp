@@ -2,10 +2,10 @@
 // never half-written, unless there are unsaved edits (or numbers typed into the city boxes),
 // which are kept while a notice tells of the change. The window never stops following the file,
 // and says in the window, not in message boxes, what it cannot show.
+#include "backup_store.h"
 #include "editor_fixture.h"
 #include "game_writes.h"
 #include "int_spin_box.h"
-#include "backup_store.h"
 #include "save_watcher.h"
 #include "window_test_runner.h"
 

@@ -1,9 +1,9 @@
 // Save guards the player's file: a backup before the first overwrite after each Load, and a
 // question before writing over a file that changed or went away behind the editor's back.
-#include "editor_fixture.h"
-#include "int_spin_box.h"
 #include "backup_names.h"
 #include "backup_store.h"
+#include "editor_fixture.h"
+#include "int_spin_box.h"
 #include "window_test_runner.h"
 
 #include <QFileInfo>

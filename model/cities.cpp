@@ -89,9 +89,23 @@ std::string_view CityName(const EditorState& state, std::size_t k)
 
 CityValues CityValuesOf(const EditorState& state, std::size_t k)
 {
+    // A report reads every city: where all twelve fields lie in the image, one check serves them
+    // all; elsewhere ReadInt32 refuses the first field outside.
+    static const auto [nearest, farthest] = std::minmax_element(
+        kCityFields.begin(), kCityFields.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
+    const std::int64_t position = state.CityPos.at(k);
     CityValues values{};
+    if (position + nearest->distance >= 0 && position + farthest->distance + 4 <= SaveSize(state)) {
+        const std::uint8_t* const city = state.SaveBuf.data() + position;
+        for (std::size_t i = 0; i < kCityFieldCount; ++i) {
+            const std::uint8_t* const bytes = city + kCityFields[i].distance;
+            values[i] = static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                                  std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
+        }
+        return values;
+    }
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        values[i] = ReadInt32(state, CityFieldPosition(state, k, static_cast<CityField>(i)));
+        values[i] = ReadInt32(state, position + kCityFields[i].distance);
     return values;
 }
 

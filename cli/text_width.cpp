@@ -50,6 +50,11 @@ std::size_t DisplayWidth(std::string_view utf8)
 {
     std::size_t cells = 0;
     for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // most of what is shown: a cell a byte
+            ++cells;
+            ++i;
+            continue;
+        }
         const Utf8Character character = Utf8At(utf8, i);
         if (character.length == 0) {
             ++cells;

@@ -60,7 +60,7 @@ private:
             return true;
         do {
             skipSpace();
-            if (!string(outerKey_) || !colon())
+            if (!string(&outerKey_) || !colon())
                 return false;
             if (peek('{')) {
                 if (!flatObject(0))
@@ -108,7 +108,7 @@ private:
                 if (keepFields && count == slots_.size())
                     slots_.emplace_back();
                 std::pair<std::string, Json>* const slot = keepFields ? &slots_[count++] : nullptr;
-                if (!string(slot ? slot->first : key_) || !colon() || !scalar(slot ? &slot->second : nullptr))
+                if (!string(slot ? &slot->first : nullptr) || !colon() || !scalar(slot ? &slot->second : nullptr))
                     return false;
                 skipSpace();
             } while (take(','));
@@ -132,19 +132,17 @@ private:
     bool scalar(Json* v)
     {
         if (peek('"')) {
-            if (!v)
-                return string(text_);
-            if (!v->is_string())
+            if (v && !v->is_string())
                 *v = std::string();
-            return string(v->get_ref<std::string&>());
+            return string(v ? &v->get_ref<std::string&>() : nullptr);
         }
         Json scratch;
         Json& out = v ? *v : scratch;
-        if (literal("true"))
+        if (peek('t') && literal("true"))
             out = true;
-        else if (literal("false"))
+        else if (peek('f') && literal("false"))
             out = false;
-        else if (literal("null"))
+        else if (peek('n') && literal("null"))
             out = nullptr;
         else
             return number(out);
@@ -215,9 +213,10 @@ private:
         return at_ != start;
     }
 
-    // A string into out: escapes decoded, and only well-formed UTF-8.
-    bool string(std::string& out)
+    // A string, into out unless it is null: escapes decoded, and only well-formed UTF-8.
+    bool string(std::string* kept)
     {
+        std::string& out = kept ? *kept : skipped_;
         out.clear();
         if (!take('"'))
             return false;
@@ -226,7 +225,8 @@ private:
             while (at_ != end_ && static_cast<unsigned char>(*at_) >= 0x20 && *at_ != '"' && *at_ != '\\' &&
                    static_cast<unsigned char>(*at_) < 0x80)
                 ++at_;
-            out.append(run, at_);
+            if (kept)
+                out.append(run, at_);
             if (at_ == end_)
                 return false;
             const auto byte = static_cast<unsigned char>(*at_);
@@ -372,8 +372,7 @@ private:
     const char* at_ = nullptr;
     const char* end_ = nullptr;
     std::string outerKey_;
-    std::string key_;
-    std::string text_;
+    std::string skipped_;  // escapes and characters of strings not kept
     std::vector<std::pair<std::string, Json>> slots_;
 };
 

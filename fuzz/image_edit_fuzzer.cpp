@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -226,15 +225,24 @@ private:
     std::vector<Edit> log_;
 };
 
-auto Key(const FieldChange& change)
+// In the order of offset, kind, number and field; written out, since the thousands of changes
+// of an input cost a tuple's compare several calls each under the sanitizers.
+bool Before(const FieldChange& x, const FieldChange& y)
 {
-    return std::tuple(change.offset, change.kind, change.number, change.field);
+    if (x.offset != y.offset)
+        return x.offset < y.offset;
+    if (x.kind != y.kind)
+        return x.kind < y.kind;
+    if (x.number != y.number)
+        return x.number < y.number;
+    return x.field < y.field;
 }
 
 bool SameChanges(const std::vector<FieldChange>& a, const std::vector<FieldChange>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FieldChange& x, const FieldChange& y) {
-        return Key(x) == Key(y) && x.width == y.width && x.before == y.before && x.after == y.after;
+        return x.offset == y.offset && x.kind == y.kind && x.number == y.number && x.field == y.field &&
+               x.width == y.width && x.before == y.before && x.after == y.after;
     });
 }
 
@@ -261,7 +269,7 @@ std::vector<FieldChange> ChangedFields(const EditorState& state, ImageView input
             consider(FieldKind::City, static_cast<int>(k), static_cast<CityField>(f),
                      std::int64_t{tags[k]} + kCityFieldDistances[f], 4);
     }
-    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return Key(a) < Key(b); });
+    std::sort(changes.begin(), changes.end(), Before);
     return changes;
 }
 

@@ -339,6 +339,23 @@ TEST(CityFields, ACityTooNearEitherEndIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST(CityFields, ACityJustInsideEitherEndIsRead)
+{
+    const auto value = [](std::size_t field) { return static_cast<std::uint32_t>(0x01020304u * (field + 1)); };
+    for (const std::int32_t position : {148, 1000 - 144}) {
+        Bytes image = Blank(1000);
+        PutCity(image, static_cast<std::size_t>(position), "");
+        for (std::size_t i = 0; i < kCityFieldCount; ++i)
+            PutLittleEndian(image, static_cast<std::size_t>(position + kCityFieldDistances[i]), value(i), 4);
+        const EditorState state = FirstCityShown(image);
+        ASSERT_EQ(CityCount(state), 1u) << position;
+
+        const CityValues values = ShowCity(state);
+        for (std::size_t i = 0; i < kCityFieldCount; ++i)
+            EXPECT_EQ(values[i], static_cast<std::int32_t>(value(i))) << position << ' ' << kCityFields[i].key;
+    }
+}
+
 TEST(SumTotals, AddsThePartsWithWrapAround)
 {
     CityValues values{};

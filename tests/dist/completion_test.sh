@@ -30,7 +30,8 @@ expect()
     shift
     complete_line "$line"
     for word; do
-        if ! printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$word"; then
+        # grep reads to the end (no -q): under pipefail, printf cut off by an early exit fails the line.
+        if ! printf '%s\n' "${COMPREPLY[@]}" | grep -xF -- "$word" >/dev/null; then
             echo "FAIL: '$line' does not offer '$word'; it offers: ${COMPREPLY[*]}"
             failures=$((failures + 1))
         fi

@@ -46,10 +46,11 @@ for page in o3edit o3save; do
         report=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
         [[ -z $report ]] || fail "man $page in the $locale locale: $report"
     done
-    man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q -- '--version' || fail "man $page does not name --version"
+    # grep reads to the end (no -q): under pipefail, man cut off by an early exit fails the line.
+    man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -- '--version' >/dev/null || fail "man $page does not name --version"
 done
 for command in backups restore; do
-    man -l "$prefix/share/man/man1/o3save.1.gz" 2>/dev/null | grep -qE "^ +$command FILE" || fail "man o3save has no $command"
+    man -l "$prefix/share/man/man1/o3save.1.gz" 2>/dev/null | grep -E "^ +$command FILE" >/dev/null || fail "man o3save has no $command"
 done
 # Standard output only: Qt may warn on standard error that XDG_RUNTIME_DIR is not set.
 for program in o3save o3edit; do

@@ -127,8 +127,12 @@ inline Bytes ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
+    // In blocks: byte by byte, the large files of some tests took seconds under the sanitizers.
     Bytes bytes;
-    for (std::istreambuf_iterator<char> byte(in), end; byte != end; ++byte)
-        bytes.push_back(static_cast<std::uint8_t>(*byte));
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        const auto* start = reinterpret_cast<const std::uint8_t*>(block);
+        bytes.insert(bytes.end(), start, start + in.gcount());
+    }
     return bytes;
 }

@@ -3,6 +3,7 @@
 #include "content_hash.h"
 #include "file_text.h"
 #include "image_file.h"
+#include "stable_read.h"
 
 #include <QFileInfo>
 
@@ -101,7 +102,7 @@ void SaveWatcher::lookAtTheFile()
 {
     using std::chrono::milliseconds;
     if (disk::StatusOf(path_).kind == disk::Kind::Missing) {
-        const auto now = policy_.now();
+        const auto now = ClockNow(policy_);
         goneSince_ = goneSince_.value_or(now);
         if (now - *goneSince_ < policy_.settle) {
             lookAgain_.start(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -44,6 +45,19 @@ std::string SecondsText(milliseconds time)
 
 }  // namespace
 
+system_clock::time_point ClockNow(const SettlePolicy& policy)
+{
+    return policy.now ? policy.now() : system_clock::now();
+}
+
+void WaitFor(const SettlePolicy& policy, milliseconds time)
+{
+    if (policy.sleep)
+        policy.sleep(time);
+    else
+        std::this_thread::sleep_for(time);
+}
+
 bool WholeSecondTimes(const disk::Status& status)
 {
     return WholeSeconds(status.modifiedNs, status.changedNs);
@@ -78,7 +92,7 @@ std::optional<milliseconds> Settling::judge(const disk::Contents& read, std::uin
     const FileStamp stamp = StampOf(read.status, hash);
     if (known_ && SameVersion(stamp, *known_))
         return std::nullopt;
-    const auto now = policy_.now();
+    const auto now = ClockNow(policy_);
     if (!seen_ || !SameVersion(*seen_, stamp)) {
         seen_ = stamp;
         seenSince_ = now;
@@ -91,7 +105,7 @@ std::optional<milliseconds> Settling::judge(const disk::Contents& read, std::uin
 
 milliseconds Settling::untilSettled(const disk::Status& status) const
 {
-    const auto now = policy_.now();
+    const auto now = ClockNow(policy_);
     auto quiet = now - LastChange(status);
     if (seen_ && SameVersion(*seen_, StampOf(status, seen_->hash)))
         quiet = std::max(quiet, now - seenSince_);
@@ -104,7 +118,7 @@ FileRead StableRead(const std::string& path, const SettlePolicy& policy, const s
                     const std::optional<FileStamp>& known)
 {
     Settling settling(policy, known);
-    const auto deadline = policy.now() + policy.bound;
+    const auto deadline = ClockNow(policy) + policy.bound;
     bool gone = false;
     system_clock::time_point goneSince;
     for (bool first = true;; first = false) {
@@ -121,7 +135,7 @@ FileRead StableRead(const std::string& path, const SettlePolicy& policy, const s
             // Gone after it was seen: the game may be writing it anew.
             if (first || disk::StatusOf(path).kind != disk::Kind::Missing)
                 throw;
-            const auto now = policy.now();
+            const auto now = ClockNow(policy);
             if (!gone)
                 goneSince = now;
             gone = true;
@@ -129,11 +143,11 @@ FileRead StableRead(const std::string& path, const SettlePolicy& policy, const s
                 throw;
             wait = AtLeastAMillisecond(policy.settle - (now - goneSince));
         }
-        if (policy.now() + wait > deadline)
+        if (ClockNow(policy) + wait > deadline)
             throw FileBeingWritten("The file is being written by another program (it did not stay unchanged for " +
                                        SecondsText(policy.settle) + " within " + SecondsText(policy.bound) +
                                        "); nothing was changed",
                                    path);
-        policy.sleep(wait);
+        WaitFor(policy, wait);
     }
 }

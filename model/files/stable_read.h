@@ -23,6 +23,12 @@ struct FileRead {
     FileStamp stamp() const;
 };
 
+// The time by policy's clock: its seam where a test set one, else the system clock.
+std::chrono::system_clock::time_point ClockNow(const SettlePolicy& policy);
+
+// Waits time by policy: its seam where a test set one, else for real.
+void WaitFor(const SettlePolicy& policy, std::chrono::milliseconds time);
+
 // The stamp of a file with status whose bytes hash to hash.
 FileStamp StampOf(const disk::Status& status, std::uint64_t hash);
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 struct SettlePolicy {
     // Quiet this long since its last change, a file is taken to be whole. Longer than the pauses
@@ -16,11 +15,10 @@ struct SettlePolicy {
     // A face that follows the file without waiting (the window) looks again after this at the
     // latest, even when the settle time says later.
     std::chrono::milliseconds recheck{2000};
-    // The clock that file times are compared with, and a wait: seams for tests.
-    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
-    std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds time) {
-        std::this_thread::sleep_for(time);
-    };
+    // The clock that file times are compared with, and a wait: seams for tests. Left empty, the
+    // stable read takes the system clock and a real wait (ClockNow, WaitFor in stable_read.h).
+    std::function<std::chrono::system_clock::time_point()> now;
+    std::function<void(std::chrono::milliseconds)> sleep;
 };
 
 // The policy every face uses: the times above, the system clock and a real wait. The variable

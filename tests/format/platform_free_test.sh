@@ -1,9 +1,7 @@
 #!/bin/sh
 # Fails when a source of o3format (the folder given) includes a platform header or uses the file
 # system, a file of the C library, a thread or the system's clock: the format library is the
-# image and what it means, and everything that touches the machine lives in o3files. The one
-# exception is the settle policy's default clock and wait, which every EditorState carries as
-# seams for the stable read.
+# image and what it means, and everything that touches the machine lives in o3files.
 set -eu
 folder=$1
 found=$(grep -nE \
@@ -11,7 +9,7 @@ found=$(grep -nE \
   -e '#[[:space:]]*include[[:space:]]*<(fstream|filesystem|cstdio|stdio\.h|thread|mutex|future|ctime|time\.h|csignal)>' \
   -e 'std::(ifstream|ofstream|fstream|filebuf|filesystem|this_thread|thread|chrono::(system|steady|high_resolution)_clock)' \
   -e '(^|[^[:alnum:]_.>])(fopen|freopen|fclose|fread|fwrite|tmpfile|tmpnam|popen|system|time|clock)\(' \
-  "$folder"/*.h "$folder"/*.cpp | grep -v "^$folder/settle_policy\.h:" || true)
+  "$folder"/*.h "$folder"/*.cpp || true)
 if [ -n "$found" ]; then
   echo "o3format must not touch the machine; found:" >&2
   echo "$found" >&2

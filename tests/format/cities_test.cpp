@@ -1,5 +1,6 @@
 #include "cities.h"
 #include "file_error.h"
+#include "fixture_layout.h"
 #include "save_bytes.h"
 #include "scan_images.h"
 

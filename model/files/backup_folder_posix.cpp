@@ -5,6 +5,7 @@
 #include "disk.h"
 #include "error_text.h"
 #include "file_error.h"
+#include "folder_entries_posix.h"
 
 #include <cerrno>
 #include <memory>
@@ -68,22 +69,16 @@ std::vector<FolderFile> FilesInPrivateFolder(const std::string& folder,
     RefuseShared(opened, folder);  // what was opened, should the path have changed meanwhile
 
     std::vector<FolderFile> files;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(entries.get());
-        if (!entry) {
-            if (errno != 0)
-                ThrowFileError(errno, folder);
-            return files;
-        }
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !wanted(name))
-            continue;
+    EachEntry(entries.get(), folder, [&](std::string_view entry) {
+        const std::string name(entry);
+        if (!wanted(name))
+            return;
         struct stat info {};
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             files.push_back(
                 {name, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec});
-    }
+    });
+    return files;
 }
 
 std::string TrueCase(const std::string& path)

@@ -6,6 +6,7 @@
 #include "disk.h"
 #include "error_text.h"
 #include "file_error.h"
+#include "final_path_windows.h"
 #include "wide_text_windows.h"
 
 #include <filesystem>
@@ -24,30 +25,6 @@ std::int64_t Nanoseconds(const FILETIME& time)
     const auto steps = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
     return (steps - kUnixEpochIn100Ns) * 100;
-}
-
-// The final path of an existing file or folder, without the "\\?\" the call puts before it.
-std::optional<std::wstring> FinalPath(const std::wstring& path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::wstring final(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-    if (length >= final.size()) {
-        final.resize(length);
-        length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-    }
-    CloseHandle(file);
-    if (length == 0 || length >= final.size())
-        return std::nullopt;
-    final.resize(length);
-    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        return L"\\\\" + final.substr(8);
-    if (final.rfind(L"\\\\?\\", 0) == 0)
-        return final.substr(4);
-    return final;
 }
 
 }  // namespace

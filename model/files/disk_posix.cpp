@@ -3,6 +3,7 @@
 
 #include "error_text.h"
 #include "file_error.h"
+#include "folder_entries_posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -707,17 +708,23 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> entries(opened, &::closedir);
     std::vector<std::string> names;
+    EachEntry(entries.get(), folder, [&](std::string_view name) { names.emplace_back(name); });
+    return names;
+}
+
+void EachEntry(DIR* entries, const std::string& folder, const std::function<void(std::string_view)>& each)
+{
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(entries.get());
+        const dirent* entry = ::readdir(entries);
         if (!entry) {
             if (errno != 0)
                 ThrowFileError(errno, folder);
-            return names;
+            return;
         }
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..")
-            names.emplace_back(name);
+            each(name);
     }
 }
 

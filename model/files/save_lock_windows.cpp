@@ -3,6 +3,7 @@
 #include "save_lock.h"
 
 #include "file_error.h"
+#include "final_path_windows.h"
 #include "wide_text_windows.h"
 
 #include <cstdint>
@@ -12,20 +13,9 @@
 namespace {
 
 // The path Windows resolves the file to, in lower case: one name for every way to reach it.
-std::wstring FinalPath(const std::wstring& path)
+std::wstring LowerFinalPath(const std::wstring& path)
 {
-    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::wstring final(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-    if (length >= final.size()) {
-        final.resize(length);
-        length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-    }
-    CloseHandle(file);
-    final.resize(length < final.size() ? length : 0);
+    std::wstring final = FinalPath(path).value_or(L"");
     CharLowerBuffW(final.data(), static_cast<DWORD>(final.size()));
     return final;
 }
@@ -49,7 +39,7 @@ SaveLock::SaveLock(const std::string& path, std::chrono::milliseconds wait) : ha
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return;
-    const std::wstring final = FinalPath(wide);
+    const std::wstring final = LowerFinalPath(wide);
     if (final.empty())
         return;  // the read that follows reports why
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(final).c_str());

@@ -256,7 +256,9 @@ ReplacementFile::~ReplacementFile()
 
 int ReplacementFile::nameFreshly(const std::function<bool(const std::string&)>& create)
 {
-    const std::string hidden = "." + name_.substr(0, 200) + ".o3edit-";
+    // Appended, not "." + ...: GCC 12 warns falsely (-Wrestrict) on that sum in a Release build.
+    std::string hidden = ".";
+    hidden.append(name_, 0, 200).append(".o3edit-");
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = hidden + std::to_string(random());

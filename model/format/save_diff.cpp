@@ -356,34 +356,34 @@ std::uint64_t DifferingBytes(const std::uint8_t* a, const std::uint8_t* b, std::
     return bits;
 }
 
-// count (1 .. 64) low bits set.
-std::uint64_t Ones(std::int64_t count)
-{
-    return ~std::uint64_t{0} >> (64 - count);
-}
-
 // The bytes that a known field of either save covers, one bit a byte, in a stretch of differing
 // blocks at a time: FieldsIn is asked once for the stretch, so each field is visited about once.
 class KnownBytes {
 public:
+    static_assert(DifferingBlocks::kBlock == 64, "a block's bytes are one word's bits");
     static constexpr std::int64_t kStretchBlocks = 4096;
 
     void cover(const EditorState& a, const EditorState& b, std::int64_t from, std::int64_t to)
     {
         from_ = from;
         bits_.assign(static_cast<std::size_t>((to - from + DifferingBlocks::kBlock - 1) / DifferingBlocks::kBlock), 0);
-        const auto mark = [&](const KnownField& field) {
-            const std::int64_t end = std::min(field.offset + field.width, to);
-            for (std::int64_t i = std::max(field.offset, from); i < end;) {
-                const std::int64_t block = (i - from) / DifferingBlocks::kBlock;
-                const std::int64_t first = i - from - block * DifferingBlocks::kBlock;
-                const std::int64_t count = std::min(end - i, DifferingBlocks::kBlock - first);
-                bits_[static_cast<std::size_t>(block)] |= Ones(count) << first;
-                i += count;
-            }
-        };
-        FieldsIn(a, from, to, mark);
-        FieldsIn(b, from, to, mark);
+        for (const EditorState* state : {&a, &b}) {
+            // Overlapping names (in a damaged file each runs to the next zero) are marked from
+            // where those before them ended, while they come in the order they start in.
+            std::int64_t namesStartedBy = from;
+            std::int64_t namesEnd = from;
+            FieldsIn(*state, from, to, [&](const KnownField& field) {
+                std::int64_t start = std::max(field.offset, from);
+                const std::int64_t end = std::min(field.offset + field.width, to);
+                if (field.kind == FieldKind::CityName) {
+                    if (field.offset >= namesStartedBy)
+                        start = std::max(start, namesEnd);
+                    namesStartedBy = std::max(namesStartedBy, field.offset);
+                    namesEnd = std::max(namesEnd, end);
+                }
+                mark(start, end);
+            });
+        }
     }
 
     // The bits of the block that starts at offset, inside the stretch last covered.
@@ -393,6 +393,26 @@ public:
     }
 
 private:
+    // Sets the bits of start .. end-1, which lie in the stretch.
+    void mark(std::int64_t start, std::int64_t end)
+    {
+        if (start >= end)
+            return;
+        const auto first = static_cast<std::uint64_t>(start - from_);
+        const auto last = static_cast<std::uint64_t>(end - 1 - from_);
+        const std::uint64_t fromFirst = ~std::uint64_t{0} << (first % 64);
+        const std::uint64_t upToLast = ~std::uint64_t{0} >> (63 - last % 64);
+        std::size_t block = first / 64;
+        if (block == last / 64) {
+            bits_[block] |= fromFirst & upToLast;
+            return;
+        }
+        bits_[block] |= fromFirst;
+        while (++block < last / 64)
+            bits_[block] = ~std::uint64_t{0};
+        bits_[block] |= upToLast;
+    }
+
     std::int64_t from_ = 0;
     std::vector<std::uint64_t> bits_;
 };

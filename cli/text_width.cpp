@@ -81,9 +81,7 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width, A
 {
     const std::size_t cells = DisplayWidth(text, width);  // a long name need not be counted to its end
     const std::size_t padding = cells >= width ? 0 : width - cells;
-    if (align == Align::Right)
-        line.append(padding, ' ');
-    line += text;
-    if (align == Align::Left)
-        line.append(padding, ' ');
+    const std::size_t at = line.size();
+    line.resize(at + padding + text.size(), ' ');
+    text.copy(line.data() + at + (align == Align::Right ? padding : 0), text.size());
 }

@@ -161,6 +161,7 @@ struct NameMatches {
 std::vector<CityIndex> Unplaced(const std::vector<std::int32_t>& mine, const std::vector<std::int32_t>& other)
 {
     std::vector<CityIndex> unplaced;
+    unplaced.reserve(mine.size());  // pages that no city fills are never touched
     for (std::size_t k = 0, j = 0; k < mine.size(); ++k) {
         while (j < other.size() && other[j] < mine[k])
             ++j;

@@ -1,8 +1,8 @@
 // o3save, the real binary run as a child process, against the floor of what it does, run the
 // same way: info --json against writing as many bytes to the same pipe (o3floor write), diff
 // against loading the two saves it compares (o3floor load), and the diff of a million names that
-// run to the end of the file, whose 500 MB of text is most of its work, against writing them. Their output goes into a pipe that
-// this process drains, as a script reading it would.
+// run to the end of the file, whose 500 MB of text is most of its work, against writing them. Their output goes into a
+// pipe that this process drains, as a script reading it would.
 #include "bench_images.h"
 #include "child_process.h"
 

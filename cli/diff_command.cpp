@@ -99,7 +99,7 @@ public:
         const std::int32_t sizeB = SaveSize(compared.b);
         if (sizeA != sizeB)
             stream() << "the lengths differ: the first " << std::min(sizeA, sizeB) << " bytes compared, B is "
-                 << (sizeB > sizeA ? "longer" : "shorter") << " by " << std::abs(sizeB - sizeA) << '\n';
+                     << (sizeB > sizeA ? "longer" : "shorter") << " by " << std::abs(sizeB - sizeA) << '\n';
     }
 
     void change(const SaveDifference& d) override
@@ -178,14 +178,14 @@ public:
             out << hidden << " advance changes of other players not shown (--all-players shows them)\n";
         if (ranges_ > 0)
             out << unknownBytes_ << " unknown bytes differ, in " << ranges_
-                 << (ranges_ == 1 ? " range\n" : " ranges\n");
+                << (ranges_ == 1 ? " range\n" : " ranges\n");
     }
 
 private:
     void describe(char label, const EditorState& state)
     {
         stream() << label << "  " << ShownText(state.SavePath) << ": " << SaveSize(state) << " bytes, turn "
-             << state.LoadedTurn << ", " << FormatDate(state.LoadedYear) << '\n';
+                 << state.LoadedTurn << ", " << FormatDate(state.LoadedYear) << '\n';
     }
 
     static std::string name(CityNameForms& names, std::size_t k)

@@ -127,7 +127,10 @@ public:
     std::int64_t common() const { return common_; }
     std::int64_t blocks() const { return static_cast<std::int64_t>(before_.size()) - 1; }
     bool none() const { return before_.back() == 0; }
-    bool at(std::int64_t block) const { return before_[static_cast<std::size_t>(block) + 1] != before_[static_cast<std::size_t>(block)]; }
+    bool at(std::int64_t block) const
+    {
+        return before_[static_cast<std::size_t>(block) + 1] != before_[static_cast<std::size_t>(block)];
+    }
 
     // Whether a byte of from .. to-1 (clamped to the common part) lies in a block that differs.
     bool within(std::int64_t from, std::int64_t to) const
@@ -149,8 +152,8 @@ struct NameMatches {
     std::vector<CityIndex> unplacedA;
     std::vector<CityIndex> unplacedB;
     std::size_t inOrder = 0;
-    std::vector<CityIndex> rest;      // for A's unplaced from inOrder on: the city of B, or kUnmatched
-    std::vector<bool> restTakenInB;   // for B's unplaced from inOrder on
+    std::vector<CityIndex> rest;     // for A's unplaced from inOrder on: the city of B, or kUnmatched
+    std::vector<bool> restTakenInB;  // for B's unplaced from inOrder on
 
     // The city of B matched with A's unplaced city of rank i, or kUnmatched.
     CityIndex ofA(std::size_t i) const { return i < inOrder ? unplacedB[i] : rest[i - inOrder]; }
@@ -445,7 +448,7 @@ void CompareUnknownBytes(const EditorState& a, const EditorState& b, const Diffe
             const std::int64_t from = block * kBlock;
             const std::int64_t size = std::min(kBlock, common - from);
             const std::uint64_t unknown = DifferingBytes(a.SaveBuf.data() + from, b.SaveBuf.data() + from, size) &
-                                    ~known.at(from);
+                                          ~known.at(from);
             // Each run of set bits starts the range being found or goes on with it; the first
             // clear bit after it ends it.
             for (std::int64_t i = 0; i < size;) {

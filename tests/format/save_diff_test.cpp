@@ -79,12 +79,12 @@ Compared Compare(Bytes a, Bytes b)
     LoadSaveImage(stateA, std::move(a), "a.sav");
     LoadSaveImage(stateB, std::move(b), "b.sav");
     Compared compared;
-    compared.same = CompareSaves(stateA, stateB, 0xFFFFFFFFu,
-                                 {[&](const SaveDifference& d) { compared.found.push_back(Text(d)); },
-                                  [&](const ByteRange& range) {
-                                      compared.found.push_back("unknown " + std::to_string(range.offset) + "+" +
-                                                               std::to_string(range.length));
-                                  }});
+    compared.same = CompareSaves(
+        stateA, stateB, 0xFFFFFFFFu,
+        {[&](const SaveDifference& d) { compared.found.push_back(Text(d)); },
+         [&](const ByteRange& range) {
+             compared.found.push_back("unknown " + std::to_string(range.offset) + "+" + std::to_string(range.length));
+         }});
     return compared;
 }
 
@@ -194,16 +194,23 @@ INSTANTIATE_TEST_SUITE_P(
              Joined({{"moved 0->0 1500->1503", "only in A 1", "moved 2->1 1580->1543", "moved 3->2 1620->1583"},
                      Moved(4, kCities, 0, 3),
                      {"only in B 3"}})},
-        Case{"ALongNameThatEndsElsewhereInPlace", LongName, [](Bytes& b) { b[kFirstCity + 8 + 290] = 0; },
+        Case{"ALongNameThatEndsElsewhereInPlace",
+             LongName,
+             [](Bytes& b) { b[kFirstCity + 8 + 290] = 0; },
              {"renamed 0->0", "unknown 1798+1"}},
-        Case{"ALongNameChangedBeyondWhatIsShownInPlace", LongName, [](Bytes& b) { b[kFirstCity + 8 + 280] = 'B'; },
+        Case{"ALongNameChangedBeyondWhatIsShownInPlace",
+             LongName,
+             [](Bytes& b) { b[kFirstCity + 8 + 280] = 'B'; },
              {"unknown 1788+1"}},
         // Between the first city's tag and name, where no field lies; cities 0 to 3 reach it.
-        Case{"OverlappingNamesChangedWhereOnlyTheLastShowIt", OverlappingNames,
+        Case{"OverlappingNamesChangedWhereOnlyTheLastShowIt",
+             OverlappingNames,
              [](Bytes& b) { b[1850] = b[1900] = 'B'; },
              {"renamed 18->18", "renamed 19->19", "unknown 1900+1"}},
         Case{"AByteBesideCitiesInPlace", TwentyCities, [](Bytes& b) { b[CityAt(0) + 5] = 9; }, {"unknown 1505+1"}},
-        Case{"AFieldOfACityInPlace", TwentyCities, [](Bytes& b) { b[CityAt(3) - 148] = 9; },
+        Case{"AFieldOfACityInPlace",
+             TwentyCities,
+             [](Bytes& b) { b[CityAt(3) - 148] = 9; },
              // Culture of city 3 lies 148 bytes before it, over the other cities' fields.
              {"field 3->3 0 0->9"}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
@@ -222,7 +229,7 @@ TEST(CompareSaves, UnknownRangesAcrossBlocksStretchesAndTheEnd)
     longer.push_back(3);
 
     EXPECT_EQ(Compare(a, b).found, (std::vector<std::string>{"unknown 63+3", "unknown 200+1", "unknown 262140+6",
-                                                              "unknown " + std::to_string(size - 70) + "+70"}));
+                                                             "unknown " + std::to_string(size - 70) + "+70"}));
     const Compared withLonger = Compare(a, longer);
     EXPECT_EQ(withLonger.found.back(), "unknown " + std::to_string(size - 70) + "+70");
     EXPECT_FALSE(withLonger.same);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,8 +40,9 @@ bool SameCityName(std::string_view a, std::string_view b)
     return a.size() == b.size() && a.substr(0, kShownNameBytes) == b.substr(0, kShownNameBytes);
 }
 
-// Cities queued by name in file order, in a table of open addressing: a million names cost a
-// few flat arrays, not a million allocations. All pushes come before the first take.
+// Cities queued by name in file order, each as a number below cities, in a table of open
+// addressing: a million names cost a few flat arrays, not a million allocations. All pushes come
+// before the first take.
 class NameQueues {
 public:
     NameQueues(std::size_t names, std::size_t cities) : next_(cities, kUnmatched)
@@ -351,54 +353,67 @@ private:
     bool sameShape_;
 };
 
-// One bit a byte of a block: which of its bytes differ.
-std::uint64_t DifferingBytes(const std::uint8_t* a, const std::uint8_t* b, std::int64_t size)
-{
-    std::uint64_t bits = 0;
-    for (std::int64_t i = 0; i < size; ++i)
-        bits |= std::uint64_t{a[i] != b[i]} << i;
-    return bits;
-}
-
-// The bytes that a known field of either save covers, one bit a byte, in a stretch of differing
-// blocks at a time: FieldsIn is asked once for the stretch, so each field is visited about once.
-class KnownBytes {
+// The bytes of a stretch of differing blocks that differ and that no known field of either save
+// covers, one bit a byte. A save's fields are asked for once for the stretch (FieldsIn), so each
+// is visited about once; B's only where A's left a byte unexplained (A's cities cover B's when
+// they merely moved).
+class UnknownBits {
 public:
     static_assert(DifferingBlocks::kBlock == 64, "a block's bytes are one word's bits");
+    static constexpr std::int64_t kBlock = DifferingBlocks::kBlock;
     static constexpr std::int64_t kStretchBlocks = 4096;
 
-    void cover(const EditorState& a, const EditorState& b, std::int64_t from, std::int64_t to)
+    // The differing bytes of from .. to-1, from a block's start, none explained yet.
+    void start(const EditorState& a, const EditorState& b, std::int64_t from, std::int64_t to)
     {
         from_ = from;
-        bits_.assign(static_cast<std::size_t>((to - from + DifferingBlocks::kBlock - 1) / DifferingBlocks::kBlock), 0);
-        for (const EditorState* state : {&a, &b}) {
-            // Overlapping names (in a damaged file each runs to the next zero) are marked from
-            // where those before them ended, while they come in the order they start in.
-            std::int64_t namesStartedBy = from;
-            std::int64_t namesEnd = from;
-            FieldsIn(*state, from, to, [&](const KnownField& field) {
-                std::int64_t start = std::max(field.offset, from);
-                const std::int64_t end = std::min(field.offset + field.width, to);
-                if (field.kind == FieldKind::CityName) {
-                    if (field.offset >= namesStartedBy)
-                        start = std::max(start, namesEnd);
-                    namesStartedBy = std::max(namesStartedBy, field.offset);
-                    namesEnd = std::max(namesEnd, end);
-                }
-                mark(start, end);
-            });
+        bits_.assign(static_cast<std::size_t>((to - from + kBlock - 1) / kBlock), 0);
+        for (std::size_t block = 0; block < bits_.size(); ++block) {
+            const std::int64_t at = from + static_cast<std::int64_t>(block) * kBlock;
+            for (std::int64_t i = 0, size = std::min(kBlock, to - at); i < size; ++i)
+                bits_[block] |= std::uint64_t{a.SaveBuf[static_cast<std::size_t>(at + i)] !=
+                                              b.SaveBuf[static_cast<std::size_t>(at + i)]}
+                                << i;
         }
     }
 
-    // The bits of the block that starts at offset, inside the stretch last covered.
-    std::uint64_t at(std::int64_t offset) const
+    // Clears the bits of from .. to-1 (inside the stretch) that a known field of state covers.
+    void explain(const EditorState& state, std::int64_t from, std::int64_t to)
     {
-        return bits_[static_cast<std::size_t>((offset - from_) / DifferingBlocks::kBlock)];
+        // Overlapping names (in a damaged file each runs to the next zero) are cleared from where
+        // those before them ended, while they come in the order they start in.
+        std::int64_t namesStartedBy = from;
+        std::int64_t namesEnd = from;
+        FieldsIn(state, from, to, [&](const KnownField& field) {
+            std::int64_t start = std::max(field.offset, from);
+            const std::int64_t end = std::min(field.offset + field.width, to);
+            if (field.kind == FieldKind::CityName) {
+                if (field.offset >= namesStartedBy)
+                    start = std::max(start, namesEnd);
+                namesStartedBy = std::max(namesStartedBy, field.offset);
+                namesEnd = std::max(namesEnd, end);
+            }
+            clear(start, end);
+        });
     }
 
+    // From the first block with a bit left to the end of the last; empty where none is.
+    std::pair<std::int64_t, std::int64_t> left() const
+    {
+        const auto isSet = [](std::uint64_t bits) { return bits != 0; };
+        const auto first = std::find_if(bits_.begin(), bits_.end(), isSet);
+        if (first == bits_.end())
+            return {from_, from_};
+        const auto last = std::find_if(bits_.rbegin(), bits_.rend(), isSet).base();
+        return {from_ + (first - bits_.begin()) * kBlock, from_ + (last - bits_.begin()) * kBlock};
+    }
+
+    // The bits of the block that starts at offset.
+    std::uint64_t at(std::int64_t offset) const { return bits_[static_cast<std::size_t>((offset - from_) / kBlock)]; }
+
 private:
-    // Sets the bits of start .. end-1, which lie in the stretch.
-    void mark(std::int64_t start, std::int64_t end)
+    // Clears the bits of start .. end-1, which lie in the stretch.
+    void clear(std::int64_t start, std::int64_t end)
     {
         if (start >= end)
             return;
@@ -408,13 +423,13 @@ private:
         const std::uint64_t upToLast = ~std::uint64_t{0} >> (63 - last % 64);
         std::size_t block = first / 64;
         if (block == last / 64) {
-            bits_[block] |= fromFirst & upToLast;
+            bits_[block] &= ~(fromFirst & upToLast);
             return;
         }
-        bits_[block] |= fromFirst;
+        bits_[block] &= ~fromFirst;
         while (++block < last / 64)
-            bits_[block] = ~std::uint64_t{0};
-        bits_[block] |= upToLast;
+            bits_[block] = 0;
+        bits_[block] &= ~upToLast;
     }
 
     std::int64_t from_ = 0;
@@ -426,7 +441,7 @@ void CompareUnknownBytes(const EditorState& a, const EditorState& b, const Diffe
 {
     constexpr std::int64_t kBlock = DifferingBlocks::kBlock;
     const std::int64_t common = differing.common();
-    KnownBytes known;
+    UnknownBits unknown;
     std::int64_t start = -1;  // of the range being found
     const auto close = [&](std::int64_t end) {
         if (start >= 0)
@@ -440,19 +455,21 @@ void CompareUnknownBytes(const EditorState& a, const EditorState& b, const Diffe
             continue;
         }
         std::int64_t last = block + 1;
-        while (last < differing.blocks() && last - block < KnownBytes::kStretchBlocks && differing.at(last))
+        while (last < differing.blocks() && last - block < UnknownBits::kStretchBlocks && differing.at(last))
             ++last;
         const std::int64_t stretchEnd = std::min(last * kBlock, common);
-        known.cover(a, b, block * kBlock, stretchEnd);
+        unknown.start(a, b, block * kBlock, stretchEnd);
+        unknown.explain(a, block * kBlock, stretchEnd);
+        if (const auto [from, to] = unknown.left(); from < to)
+            unknown.explain(b, from, std::min(to, stretchEnd));
         for (; block < last; ++block) {
             const std::int64_t from = block * kBlock;
             const std::int64_t size = std::min(kBlock, common - from);
-            const std::uint64_t unknown = DifferingBytes(a.SaveBuf.data() + from, b.SaveBuf.data() + from, size) &
-                                          ~known.at(from);
+            const std::uint64_t bits = unknown.at(from);
             // Each run of set bits starts the range being found or goes on with it; the first
             // clear bit after it ends it.
             for (std::int64_t i = 0; i < size;) {
-                const std::uint64_t rest = unknown >> i;
+                const std::uint64_t rest = bits >> i;
                 if ((rest & 1u) != 0) {
                     if (start < 0)
                         start = from + i;

@@ -37,8 +37,13 @@ std::string WriteBenchFile(const std::string& name, const BenchImage& image)
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     if (!out.flush())
         throw std::runtime_error("cannot write " + path);
+    WaitUntilQuiet();
+    return path;
+}
+
+void WaitUntilQuiet()
+{
     // Every face waits for a file that changed less than the settle time ago: the benchmarks
     // time quiet files, as a player's saves mostly are.
     std::this_thread::sleep_for(DefaultSettlePolicy().settle + std::chrono::milliseconds(100));
-    return path;
 }

@@ -52,6 +52,7 @@ constexpr Ratio kRatios[] = {
     {"cli_info_json_1m", "cli_info_json_1m", "write_json_bytes_1m"},
     {"cli_diff_1m", "cli_diff_1m", "model_load_two_1m"},
     {"cli_diff_moved_1m", "cli_diff_moved_1m", "model_load_two_moved_1m"},
+    {"cli_diff_moved_long_names_1m", "cli_diff_moved_long_names_1m", "write_diff_bytes_long_names_1m"},
     {"window_exit_accessible", "window_exit_accessible", "window_exit"},
     {"window_exit_stalled_registry", "window_exit_stalled_registry", "window_exit"},
     {"start_o3edit", "start_o3edit", "start_empty_qt_window"},

@@ -4,6 +4,9 @@
 //   o3floor load FILE...     loads each save as o3save does, read-only, and does nothing else
 //   o3floor time-load FILE   the same for one save; prints "load NS", the nanoseconds the Load took
 //   o3floor write N          writes N bytes to standard output, 64 KiB a write, as o3save writes
+//   o3floor peak COMMAND...  runs COMMAND with its output discarded; prints "peak KIB", the peak
+//                            memory the system counted for it. That count includes the memory of
+//                            the process that started it, so o3bench has this small one start it.
 #include "advances.h"
 #include "save_game.h"
 
@@ -14,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -39,6 +48,27 @@ int Write(long long count)
     return 0;
 }
 
+// The peak resident memory of command, in KiB, or -1 where it did not start or exit.
+long Peak(const std::vector<std::string>& command)
+{
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status))
+        return -1;
+    return usage.ru_maxrss;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -59,10 +89,15 @@ int main(int argc, char* argv[])
         }
         if (words.size() == 2 && words[0] == "write")
             return Write(std::atoll(words[1].c_str()));
+        if (words.size() >= 2 && words[0] == "peak") {
+            const long peak = Peak({words.begin() + 1, words.end()});
+            std::printf("peak %ld\n", peak);
+            return peak < 0 ? 1 : 0;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "o3floor: %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: o3floor load FILE... | time-load FILE | write N\n");
+    std::fprintf(stderr, "usage: o3floor load FILE... | time-load FILE | write N | peak COMMAND...\n");
     return 2;
 }

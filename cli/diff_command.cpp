@@ -92,19 +92,20 @@ public:
           namesA_(compared.a, CityNameForms::Form::Text),
           namesB_(compared.b, CityNameForms::Form::Text)
     {
+        text_.reserve(kChunkBytes + 4096);
         describe('A', compared.a);
         describe('B', compared.b);
         const std::int32_t sizeA = SaveSize(compared.a);
         const std::int32_t sizeB = SaveSize(compared.b);
         if (sizeA != sizeB)
-            out_ << "the lengths differ: the first " << std::min(sizeA, sizeB) << " bytes compared, B is "
-                 << (sizeB > sizeA ? "longer" : "shorter") << " by " << std::abs(sizeB - sizeA) << '\n';
+            stream() << "the lengths differ: the first " << std::min(sizeA, sizeB) << " bytes compared, B is "
+                     << (sizeB > sizeA ? "longer" : "shorter") << " by " << std::abs(sizeB - sizeA) << '\n';
     }
 
     void change(const SaveDifference& d) override
     {
         if (changes_++ == 0)
-            changeTable_.writeHead(out_);
+            changeTable_.writeHead(stream());
         switch (d.kind) {
         case DifferenceKind::Turn:
             row("turn", d, NumberCell(d.before), NumberCell(d.after));
@@ -156,33 +157,35 @@ public:
     void unknown(const ByteRange& range) override
     {
         if (ranges_++ == 0) {
-            out_ << "bytes that differ outside the known fields:\n";
-            rangeTable_.writeHead(out_);
+            stream() << "bytes that differ outside the known fields:\n";
+            rangeTable_.writeHead(stream());
         }
-        rangeTable_.writeRow(out_, {NumberCell(range.offset), NumberCell(range.length)});
+        rangeTable_.appendRow(text_, {NumberCell(range.offset), NumberCell(range.length)});
+        endLine();
         unknownBytes_ += range.length;
     }
 
     void finish(bool same, std::size_t hidden) override
     {
+        std::ostream& out = stream();
         if (same) {
-            out_ << "the files are the same\n";
+            out << "the files are the same\n";
             return;
         }
         if (changes_ == 0)
-            out_ << "no change in a known field\n";
+            out << "no change in a known field\n";
         if (hidden > 0)
-            out_ << hidden << " advance changes of other players not shown (--all-players shows them)\n";
+            out << hidden << " advance changes of other players not shown (--all-players shows them)\n";
         if (ranges_ > 0)
-            out_ << unknownBytes_ << " unknown bytes differ, in " << ranges_
-                 << (ranges_ == 1 ? " range\n" : " ranges\n");
+            out << unknownBytes_ << " unknown bytes differ, in " << ranges_
+                << (ranges_ == 1 ? " range\n" : " ranges\n");
     }
 
 private:
     void describe(char label, const EditorState& state)
     {
-        out_ << label << "  " << ShownText(state.SavePath) << ": " << SaveSize(state) << " bytes, turn "
-             << state.LoadedTurn << ", " << FormatDate(state.LoadedYear) << '\n';
+        stream() << label << "  " << ShownText(state.SavePath) << ": " << SaveSize(state) << " bytes, turn "
+                 << state.LoadedTurn << ", " << FormatDate(state.LoadedYear) << '\n';
     }
 
     static std::string name(CityNameForms& names, std::size_t k)
@@ -211,12 +214,28 @@ private:
         const std::optional<std::int64_t> inB = compared_.offsetInB(d);
         const NumberCell offsetA = offsetText(inA);
         const NumberCell offsetB = offsetText(inB);
-        line_.clear();
-        changeTable_.appendRow(line_, {what, inA ? std::string_view(offsetA) : "-",
+        changeTable_.appendRow(text_, {what, inA ? std::string_view(offsetA) : "-",
                                        inB ? std::string_view(offsetB) : "-", before, after});
-        line_ += '\n';
-        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        endLine();
     }
+
+    // Rows are gathered and written a chunk at a time: a million moved cities make a million rows.
+    void endLine()
+    {
+        text_ += '\n';
+        if (text_.size() >= kChunkBytes)
+            stream();
+    }
+
+    // The stream, with the rows gathered so far written to it.
+    std::ostream& stream()
+    {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+        return out_;
+    }
+
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
     const Compared& compared_;
     std::ostream& out_;
@@ -225,7 +244,7 @@ private:
     TextTable changeTable_ = ChangeTable(kWhatWidth, true);
     TextTable rangeTable_{{{"offset", 10, Align::Right}, {"length", 10, Align::Right}}};
     std::string what_;
-    std::string line_;
+    std::string text_;
     std::size_t changes_ = 0;
     std::size_t ranges_ = 0;
     std::int64_t unknownBytes_ = 0;

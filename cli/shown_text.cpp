@@ -14,7 +14,11 @@ CityNameForms::CityNameForms(const EditorState& state, Form form) : state_(state
 
 std::string_view CityNameForms::escapes(std::size_t k)
 {
-    const std::string_view name = CityName(state_, k);
+    return escapesOf(CityName(state_, k));
+}
+
+std::string_view CityNameForms::escapesOf(std::string_view name)
+{
     const auto* image = reinterpret_cast<const char*>(state_.SaveBuf.data());
     const auto start = static_cast<std::size_t>(name.data() - image);
     const std::size_t end = start + std::min(name.size(), kShownNameBytes);
@@ -51,8 +55,9 @@ std::string_view CityNameForms::escapes(std::size_t k)
 void CityNameForms::append(std::string& out, std::size_t k)
 {
     assert(form_ == Form::Text);
-    out += escapes(k);
-    if (CityName(state_, k).size() > kShownNameBytes)
+    const std::string_view name = CityName(state_, k);
+    out += escapesOf(name);
+    if (name.size() > kShownNameBytes)
         out += "\u2026";  // …
 }
 

@@ -41,6 +41,9 @@ public:
     void append(std::string& out, std::size_t k);
 
 private:
+    // The same for a name of the image, given as CityName gives it.
+    std::string_view escapesOf(std::string_view name);
+
     const EditorState& state_;
     Form form_;
     std::size_t from_ = 0;               // image offset of the first byte escaped in text_

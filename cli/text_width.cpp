@@ -50,7 +50,17 @@ std::size_t DisplayWidth(std::string_view utf8, std::size_t most)
 {
     std::size_t cells = 0;
     for (std::size_t i = 0; i < utf8.size() && cells < most;) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // most text is ASCII, a cell a byte
+        // Most text is ASCII, a cell a byte: up to eight bytes that may still count are looked at at once.
+        const std::size_t run = std::min({utf8.size() - i, most - cells, std::size_t{8}});
+        unsigned char any = 0;
+        for (std::size_t j = 0; j < run; ++j)
+            any |= static_cast<unsigned char>(utf8[i + j]);
+        if (any < 0x80) {
+            cells += run;
+            i += run;
+            continue;
+        }
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             ++cells;
             ++i;
             continue;
@@ -71,9 +81,7 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width, A
 {
     const std::size_t cells = DisplayWidth(text, width);  // a long name need not be counted to its end
     const std::size_t padding = cells >= width ? 0 : width - cells;
-    if (align == Align::Right)
-        line.append(padding, ' ');
-    line += text;
-    if (align == Align::Left)
-        line.append(padding, ' ');
+    const std::size_t at = line.size();
+    line.resize(at + padding + text.size(), ' ');
+    text.copy(line.data() + at + (align == Align::Right ? padding : 0), text.size());
 }

@@ -3,18 +3,23 @@
 #include "save_image.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
 // The bytes the file holds at offset .. offset+width-1, little-endian, sign-extended: from
-// FileBytes where an edit wrote, else from the image.
-std::int32_t FileValue(const EditorState& state, std::int64_t offset, int width)
+// FileBytes where an edit wrote, else from the image. edited is the first of FileBytes at or
+// after offset, or before it: fields asked for by offset move it on, and never back.
+std::int32_t FileValue(const EditorState& state, std::int64_t offset, int width,
+                       std::map<std::int64_t, std::uint8_t>::const_iterator& edited)
 {
+    while (edited != state.FileBytes.end() && edited->first < offset)
+        ++edited;
     std::uint8_t bytes[4];
-    auto edited = state.FileBytes.lower_bound(offset);
+    auto at = edited;
     for (int i = 0; i < width; ++i) {
-        if (edited != state.FileBytes.end() && edited->first == offset + i)
-            bytes[i] = (edited++)->second;
+        if (at != state.FileBytes.end() && at->first == offset + i)
+            bytes[i] = (at++)->second;
         else
             bytes[i] = state.SaveBuf[static_cast<std::size_t>(offset + i)];
     }
@@ -32,10 +37,12 @@ std::int32_t ImageValue(const EditorState& state, std::int64_t offset, int width
 // Every known value field that holds a byte of from .. to-1.
 void ValuesIn(const EditorState& state, std::int64_t from, std::int64_t to, std::vector<FieldChange>& fields)
 {
-    FieldsIn(state, from, to, [&](const KnownField& known) {
-        if (IsValue(known.kind))
+    FieldsIn(
+        state, from, to,
+        [&](const KnownField& known) {
             fields.push_back({known.kind, known.number, known.field, known.offset, static_cast<int>(known.width)});
-    });
+        },
+        FieldSet::Values);
 }
 
 // By offset, kind, number and field; written out, as a sort of thousands of changes calls it
@@ -88,10 +95,11 @@ std::vector<FieldChange> PendingChanges(const EditorState& state)
     fields.erase(std::unique(fields.begin(), fields.end(), SameField), fields.end());
 
     std::vector<FieldChange> changes;
+    auto edited = state.FileBytes.begin();
     for (FieldChange& field : fields) {
         if (field.offset < 0 || field.offset + field.width > SaveSize(state))
             continue;  // a field cut by an end of the file is never written
-        field.before = FileValue(state, field.offset, field.width);
+        field.before = FileValue(state, field.offset, field.width, edited);
         field.after = ImageValue(state, field.offset, field.width);
         if (field.before != field.after)
             changes.push_back(field);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -49,7 +51,18 @@ std::size_t CellsOf(char32_t code)
 std::size_t DisplayWidth(std::string_view utf8, std::size_t most)
 {
     std::size_t cells = 0;
-    for (std::size_t i = 0; i < utf8.size() && cells < most;) {
+    std::size_t i = 0;
+    // Eight bytes of ASCII at a time, while they fit: a cell a byte, and most text is ASCII.
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    while (i + kWord <= utf8.size() && cells + kWord <= most) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, utf8.data() + i, kWord);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+        cells += kWord;
+        i += kWord;
+    }
+    while (i < utf8.size() && cells < most) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {  // most text is ASCII, a cell a byte
             ++cells;
             ++i;

@@ -399,6 +399,13 @@ private:
 
 int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out)
 {
+    return WriteDiffOf(a, b, request, out,
+                       [&](const DifferenceSink& sink) { return CompareSaves(a, b, kAllPlayers, sink); });
+}
+
+int WriteDiffOf(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out,
+                const std::function<bool(const DifferenceSink&)>& compare)
+{
     const Compared compared{a, b, request.allPlayers};
     std::unique_ptr<DiffWriter> writer;
     if (request.json)
@@ -406,17 +413,16 @@ int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& req
     else
         writer = std::make_unique<TextWriter>(compared, out);
     std::size_t hidden = 0;
-    const bool same = CompareSaves(a, b, kAllPlayers,
-                                   {[&](const SaveDifference& difference) {
-                                        if (!compared.shown(difference))
-                                            ++hidden;
-                                        else if (out)
-                                            writer->change(difference);
-                                    },
-                                    [&](const ByteRange& range) {
-                                        if (out)
-                                            writer->unknown(range);
-                                    }});
+    const bool same = compare({[&](const SaveDifference& difference) {
+                                   if (!compared.shown(difference))
+                                       ++hidden;
+                                   else if (out)
+                                       writer->change(difference);
+                               },
+                               [&](const ByteRange& range) {
+                                   if (out)
+                                       writer->unknown(range);
+                               }});
     writer->finish(same, hidden);
     return same ? kDiffSame : kDiffDiffer;
 }

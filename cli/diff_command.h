@@ -3,7 +3,9 @@
 #pragma once
 
 #include "editor_state.h"
+#include "save_diff.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -22,3 +24,8 @@ struct DiffRequest {
 // Prints the differences of two saves already loaded to out (request's files are not read).
 // Returns kDiffSame or kDiffDiffer.
 int WriteDiff(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out);
+
+// The same, of what compare hands its sink and returns: CompareSaves of a and b, whose players'
+// advances it chooses, in one comparison for a caller that keeps the differences too.
+int WriteDiffOf(const EditorState& a, const EditorState& b, const DiffRequest& request, std::ostream& out,
+                const std::function<bool(const DifferenceSink&)>& compare);

@@ -58,7 +58,7 @@ std::size_t IllFormedLength(std::string_view text, std::size_t position)
 JsonWriter::JsonWriter(std::ostream& out, std::size_t level)
     : out_(out),
       base_(level),
-      buffer_(std::make_unique<char[]>(kBufferBytes)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)),
       next_(buffer_.get()),
       end_(buffer_.get() + kBufferBytes)
 {

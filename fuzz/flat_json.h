@@ -285,21 +285,25 @@ private:
                 return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
+        // Made in place and appended at once: a damaged name escapes most of its bytes so.
+        char bytes[4];
+        std::size_t size = 0;
         if (code < 0x80) {
-            out += static_cast<char>(code);
+            bytes[size++] = static_cast<char>(code);
         } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            bytes[size++] = static_cast<char>(0xC0 | code >> 6);
+            bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | code >> 12);
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            bytes[size++] = static_cast<char>(0xE0 | code >> 12);
+            bytes[size++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | code >> 18);
-            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+            bytes[size++] = static_cast<char>(0xF0 | code >> 18);
+            bytes[size++] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            bytes[size++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
         }
+        out.append(bytes, size);
         return true;
     }
 

@@ -16,6 +16,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <stdlib.h>
 
@@ -39,16 +40,22 @@ inline void SettleAtOnce()
     Require(set, "no settle time");
 }
 
-// Loads size bytes at data as a save named kMemorySave, through every step of a file's Load but
-// the read; false, with state unchanged, where the model refuses them.
-inline bool LoadInMemory(EditorState& state, const std::uint8_t* data, std::size_t size)
+// Loads bytes as a save named kMemorySave, through every step of a file's Load but the read;
+// false, with state unchanged, where the model refuses them.
+inline bool LoadInMemory(EditorState& state, ImageBytes bytes)
 {
     try {
-        LoadSaveImage(state, ImageBytes(data, data + size), kMemorySave);
+        LoadSaveImage(state, std::move(bytes), kMemorySave);
     } catch (const FileError&) {
         return false;
     }
     return true;
+}
+
+// The same for size bytes at data.
+inline bool LoadInMemory(EditorState& state, const std::uint8_t* data, std::size_t size)
+{
+    return LoadInMemory(state, ImageBytes(data, data + size));
 }
 
 // Keeps what is written up to limit bytes; a write past it fails, which ends a report. The text

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -252,7 +253,9 @@ std::vector<FieldChange> ChangedFields(const EditorState& state, ImageView input
     const ImageView image(state.SaveBuf.data(), state.SaveBuf.size());
     std::vector<FieldChange> changes;
     const auto consider = [&](FieldKind kind, int number, CityField field, std::int64_t offset, int width) {
-        if (!Holds(input, offset, width))
+        // Values of one width differ exactly where their bytes do; most do not.
+        if (!Holds(input, offset, width) ||
+            std::memcmp(input.data() + offset, image.data() + offset, static_cast<std::size_t>(width)) == 0)
             return;
         const std::int32_t before = ValueAt(input, offset, width);
         const std::int32_t after = ValueAt(image, offset, width);

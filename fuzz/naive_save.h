@@ -94,15 +94,17 @@ inline std::int64_t AdvanceWordOf(ImageView image, int number)
 // Latin-1 bytes as UTF-8.
 inline std::string Utf8Of(std::string_view latin1)
 {
-    std::string utf8;
+    std::string utf8(2 * latin1.size(), '\0');
+    char* out = utf8.data();
     for (const char byte : latin1) {
         const auto code = static_cast<unsigned char>(byte);
         if (code < 0x80) {
-            utf8 += byte;
+            *out++ = byte;
         } else {
-            utf8 += static_cast<char>(0xC0 | code >> 6);
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+            *out++ = static_cast<char>(0xC0 | code >> 6);
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         }
     }
+    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
     return utf8;
 }

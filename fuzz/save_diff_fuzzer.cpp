@@ -3,8 +3,8 @@
 // byte, then cut short or lengthened. Both load from memory. The differences CompareSaves hands
 // over, in their order, and its ranges of unknown bytes are exactly those a slow comparison written
 // out from the rules finds; edits made only through the model leave no unknown bytes; the saves
-// are the same exactly when their bytes are. o3save diff's text or JSON of the two, as the input
-// picks, holds a line for each difference shown and a few more, none longer than three shown
+// are the same exactly when their bytes are. o3save diff's text or JSON of that comparison, as the
+// input picks, holds a line for each difference shown and a few more, none longer than three shown
 // names, and the JSON parses and counts the same differences.
 #include "advances.h"
 #include "calendar.h"
@@ -21,6 +21,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -327,23 +328,19 @@ Differences SlowComparison(ImageView a, ImageView b)
 constexpr std::size_t kLongestLine = 3 * kNameBytesShown * 6 + 512;
 constexpr std::size_t kLinesBesides = 16;
 
-void CheckDiffOutput(const EditorState& a, const EditorState& b, bool json, bool allPlayers,
-                     const Differences& differences, bool same)
+// How many of the differences o3save diff shows as changes, and how many lines it may print.
+std::size_t ShownChanges(const Differences& differences, bool allPlayers)
 {
     std::size_t shown = 0;
     for (const SaveDifference& difference : differences.changes)
         shown += allPlayers || difference.kind != DifferenceKind::Advance || difference.player == kDefaultPlayer;
-    const std::size_t lines = shown + differences.unknown.size() + kLinesBesides;
+    return shown;
+}
 
-    DiffRequest request;
-    request.json = json;
-    request.allPlayers = allPlayers;
-    BoundedSink sink(lines * kLongestLine);
-    std::ostream out(&sink);
-    const int status = WriteDiff(a, b, request, out);
-    Require(status == (same ? kDiffSame : kDiffDiffer), "diff's status says whether the saves are the same");
-    Require(!sink.full() && out.good(), "diff's output is written whole");
-    Require(LinesWithin(sink.text(), lines, kLongestLine), "diff prints a line of bounded length a difference");
+void CheckDiffOutput(const std::string& text, bool json, const Differences& differences, std::size_t shown, bool same,
+                     std::size_t lines)
+{
+    Require(LinesWithin(text, lines, kLongestLine), "diff prints a line of bounded length a difference");
     if (!json)
         return;
     std::size_t changes = 0;
@@ -362,7 +359,7 @@ void CheckDiffOutput(const EditorState& a, const EditorState& b, bool json, bool
         changes += key == "changes";
         ranges += key == "unknown";
     };
-    Require(document.read(sink.text()), "diff's JSON parses");
+    Require(document.read(text), "diff's JSON parses");
     Require(changes == shown && ranges == differences.unknown.size() && hidden == differences.changes.size() - shown &&
                 sameSaid == same,
             "diff's JSON holds every difference shown");
@@ -384,25 +381,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool onlyTheModel = edits.bytes.empty() && edits.lengthChange == 0;
     EditBytesAndLength(edited, edits);
     EditorState b;
-    if (!LoadInMemory(b, edited.data(), edited.size()))
+    if (!LoadInMemory(b, std::move(edited)))
         return 0;
 
     const ImageView imageA(a.SaveBuf.data(), a.SaveBuf.size());
     const ImageView imageB(b.SaveBuf.data(), b.SaveBuf.size());
-    const Differences every = SlowComparison(imageA, imageB);
-    Differences asked = every;
+    Differences asked = SlowComparison(imageA, imageB);
     std::erase_if(asked.changes, [&](const SaveDifference& difference) {
         return difference.kind == DifferenceKind::Advance && (edits.players >> difference.player & 1u) == 0;
     });
+
+    // o3save diff's output of the one comparison, which the checks below also take.
+    DiffRequest request;
+    request.json = edits.json;
+    request.allPlayers = edits.allPlayers;
+    const std::size_t shown = ShownChanges(asked, edits.allPlayers);
+    const std::size_t lines = shown + asked.unknown.size() + kLinesBesides;
+    BoundedSink sink(lines * kLongestLine);
+    std::ostream out(&sink);
     Differences found;
-    const bool same = CompareSaves(a, b, edits.players,
-                                   {[&](const SaveDifference& difference) { found.changes.push_back(difference); },
-                                    [&](const ByteRange& range) { found.unknown.push_back(range); }});
+    bool same = false;
+    const int status = WriteDiffOf(a, b, request, out, [&](const DifferenceSink& diff) {
+        same = CompareSaves(a, b, edits.players,
+                            {[&](const SaveDifference& difference) {
+                                 found.changes.push_back(difference);
+                                 diff.change(difference);
+                             },
+                             [&](const ByteRange& range) {
+                                 found.unknown.push_back(range);
+                                 diff.unknown(range);
+                             }});
+        return same;
+    });
     Require(Same(found, asked), "CompareSaves finds what the slow comparison finds, for the players asked for");
     Require(same == std::equal(imageA.begin(), imageA.end(), imageB.begin(), imageB.end()),
             "the saves are the same exactly when their bytes are");
     Require(!onlyTheModel || found.unknown.empty(), "edits through the model leave no unknown bytes");
 
-    CheckDiffOutput(a, b, edits.json, edits.allPlayers, every, same);
+    Require(status == (same ? kDiffSame : kDiffDiffer), "diff's status says whether the saves are the same");
+    Require(!sink.full() && out.good(), "diff's output is written whole");
+    CheckDiffOutput(sink.text(), edits.json, asked, shown, same, lines);
     return 0;
 }

@@ -138,9 +138,10 @@ std::string_view CityName(const EditorState& state, std::size_t k)
 
 CityValues CityValuesOf(const EditorState& state, std::size_t k)
 {
+    const std::int64_t position = state.CityPos.at(k);
     CityValues values{};
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        values[i] = ReadInt32(state, CityFieldPosition(state, k, static_cast<CityField>(i)));
+        values[i] = ReadInt32(state, position + state.Layout.cityFieldDistance[i]);
     return values;
 }
 
@@ -156,10 +157,11 @@ void ApplyCity(EditorState& state, const CityValues& values)
 
 void ApplyCityValues(EditorState& state, std::size_t k, const CityValues& values)
 {
+    const std::int64_t position = state.CityPos.at(k);
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        CheckRange(state, CityFieldPosition(state, k, static_cast<CityField>(i)), 4);
+        CheckRange(state, position + state.Layout.cityFieldDistance[i], 4);
     for (std::size_t i = 0; i < kCityFieldCount; ++i)
-        WriteInt32(state, CityFieldPosition(state, k, static_cast<CityField>(i)), values[i]);
+        WriteInt32(state, position + state.Layout.cityFieldDistance[i], values[i]);
 }
 
 CityTotals SumTotals(const CityValues& values)

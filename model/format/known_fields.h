@@ -44,12 +44,15 @@ std::int64_t ShownNameEnd(const EditorState& state, std::size_t k);
 // The cities whose position lies in first .. last, as indexes from .. to-1 of state.CityPos.
 std::pair<std::size_t, std::size_t> CitiesBetween(const EditorState& state, std::int64_t first, std::int64_t last);
 
+// Which fields FieldsIn hands over: every known one, or only the values (IsValue).
+enum class FieldSet { All, Values };
+
 // Hands visit every known field of the loaded save in state that holds a byte of from .. to-1,
 // once each, in no set order; a field may reach past either end of the image. Takes time in the
 // number of fields found (a city's name holds at most kShownNameBytes of them) and the
 // logarithm of the number of cities.
 template <typename Visit>
-void FieldsIn(const EditorState& state, std::int64_t from, std::int64_t to, Visit&& visit)
+void FieldsIn(const EditorState& state, std::int64_t from, std::int64_t to, Visit&& visit, FieldSet set = FieldSet::All)
 {
     const SaveLayout& layout = state.Layout;
     const auto holds = [from, to](std::int64_t offset, std::int64_t width) {
@@ -61,7 +64,8 @@ void FieldsIn(const EditorState& state, std::int64_t from, std::int64_t to, Visi
     };
     visitIfHolds({FieldKind::Turn, 0, Culture, layout.turn, 2});
     visitIfHolds({FieldKind::Year, 0, Culture, layout.year, 2});
-    visitIfHolds({FieldKind::AdvanceCount, 0, Culture, layout.advanceCount, 4});
+    if (set == FieldSet::All)
+        visitIfHolds({FieldKind::AdvanceCount, 0, Culture, layout.advanceCount, 4});
     const std::int64_t table = AdvancePosition(state, 1);
     if (holds(table, 4 * std::int64_t{kAdvanceCount})) {
         const std::int64_t firstWord = std::max<std::int64_t>(from - table, 0) / 4;
@@ -70,15 +74,17 @@ void FieldsIn(const EditorState& state, std::int64_t from, std::int64_t to, Visi
             visit(KnownField{FieldKind::Advance, static_cast<int>(word) + 1, Culture, table + 4 * word, 4});
     }
 
-    const auto tag = static_cast<std::int64_t>(layout.cityTag.size());
-    for (auto [k, end] = CitiesBetween(state, from - tag + 1, to - 1); k < end; ++k)
-        visit(KnownField{FieldKind::CityTag, static_cast<int>(k), Culture, state.CityPos[k], tag});
     for (std::size_t f = 0; f < kCityFieldCount; ++f) {
         const std::int64_t distance = layout.cityFieldDistance[f];
         for (auto [k, end] = CitiesBetween(state, from - distance - 3, to - 1 - distance); k < end; ++k)
             visit(KnownField{FieldKind::City, static_cast<int>(k), static_cast<CityField>(f),
                              state.CityPos[k] + distance, 4});
     }
+    if (set == FieldSet::Values)
+        return;
+    const auto tag = static_cast<std::int64_t>(layout.cityTag.size());
+    for (auto [k, end] = CitiesBetween(state, from - tag + 1, to - 1); k < end; ++k)
+        visit(KnownField{FieldKind::CityTag, static_cast<int>(k), Culture, state.CityPos[k], tag});
     const std::int64_t name = layout.cityNameDistance;
     for (auto [k, end] =
              CitiesBetween(state, from - name - static_cast<std::int64_t>(kShownNameBytes) + 1, to - 1 - name);

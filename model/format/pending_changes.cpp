@@ -3,20 +3,29 @@
 #include "save_image.h"
 
 #include <algorithm>
-#include <tuple>
+#include <map>
 
 namespace {
 
-// The bytes the file holds at offset .. offset+width-1, little-endian, sign-extended.
-std::int32_t FileValue(const EditorState& state, std::int64_t offset, int width)
+// The bytes the file holds at offset .. offset+width-1, little-endian, sign-extended: from
+// FileBytes where an edit wrote, else from the image. edited is the first of FileBytes at or
+// after offset, or before it: fields asked for by offset move it on, and never back.
+std::int32_t FileValue(const EditorState& state, std::int64_t offset, int width,
+                       std::map<std::int64_t, std::uint8_t>::const_iterator& edited)
 {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        const auto found = state.FileBytes.find(offset + i);
-        const std::uint8_t byte = found != state.FileBytes.end() ? found->second
-                                                                 : state.SaveBuf[static_cast<std::size_t>(offset + i)];
-        value = (value << 8) | byte;
+    while (edited != state.FileBytes.end() && edited->first < offset)
+        ++edited;
+    std::uint8_t bytes[4];
+    auto at = edited;
+    for (int i = 0; i < width; ++i) {
+        if (at != state.FileBytes.end() && at->first == offset + i)
+            bytes[i] = (at++)->second;
+        else
+            bytes[i] = state.SaveBuf[static_cast<std::size_t>(offset + i)];
     }
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
     return width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
 }
 
@@ -25,18 +34,33 @@ std::int32_t ImageValue(const EditorState& state, std::int64_t offset, int width
     return width == 2 ? ReadInt16(state, offset) : ReadInt32(state, offset);
 }
 
-// Every known value field that holds byte.
-void ValuesAt(const EditorState& state, std::int64_t byte, std::vector<FieldChange>& fields)
+// Every known value field that holds a byte of from .. to-1.
+void ValuesIn(const EditorState& state, std::int64_t from, std::int64_t to, std::vector<FieldChange>& fields)
 {
-    FieldsIn(state, byte, byte + 1, [&](const KnownField& known) {
-        if (IsValue(known.kind))
+    FieldsIn(
+        state, from, to,
+        [&](const KnownField& known) {
             fields.push_back({known.kind, known.number, known.field, known.offset, static_cast<int>(known.width)});
-    });
+        },
+        FieldSet::Values);
 }
 
-auto Key(const FieldChange& change)
+// By offset, kind, number and field; written out, as a sort of thousands of changes calls it
+// often.
+bool Before(const FieldChange& a, const FieldChange& b)
 {
-    return std::tuple(change.offset, change.kind, change.number, change.field);
+    if (a.offset != b.offset)
+        return a.offset < b.offset;
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (a.number != b.number)
+        return a.number < b.number;
+    return a.field < b.field;
+}
+
+bool SameField(const FieldChange& a, const FieldChange& b)
+{
+    return a.offset == b.offset && a.kind == b.kind && a.number == b.number && a.field == b.field;
 }
 
 }  // namespace
@@ -50,21 +74,32 @@ bool HasUnsavedEdits(const EditorState& state)
 
 std::vector<FieldChange> PendingChanges(const EditorState& state)
 {
+    // The changed bytes in runs of neighbours, each run asked about once: the bytes of an edited
+    // field lie side by side, and one question costs as much as one for a single byte.
     std::vector<FieldChange> fields;
+    std::int64_t runFrom = 0;
+    std::int64_t runTo = 0;
     for (const auto& [offset, fileByte] : state.FileBytes) {
-        if (state.SaveBuf[static_cast<std::size_t>(offset)] != fileByte)
-            ValuesAt(state, offset, fields);
+        if (state.SaveBuf[static_cast<std::size_t>(offset)] == fileByte)
+            continue;
+        if (offset != runTo) {
+            if (runFrom < runTo)
+                ValuesIn(state, runFrom, runTo, fields);
+            runFrom = offset;
+        }
+        runTo = offset + 1;
     }
-    std::sort(fields.begin(), fields.end(), [](const FieldChange& a, const FieldChange& b) { return Key(a) < Key(b); });
-    fields.erase(std::unique(fields.begin(), fields.end(),
-                             [](const FieldChange& a, const FieldChange& b) { return Key(a) == Key(b); }),
-                 fields.end());
+    if (runFrom < runTo)
+        ValuesIn(state, runFrom, runTo, fields);
+    std::sort(fields.begin(), fields.end(), Before);
+    fields.erase(std::unique(fields.begin(), fields.end(), SameField), fields.end());
 
     std::vector<FieldChange> changes;
+    auto edited = state.FileBytes.begin();
     for (FieldChange& field : fields) {
         if (field.offset < 0 || field.offset + field.width > SaveSize(state))
             continue;  // a field cut by an end of the file is never written
-        field.before = FileValue(state, field.offset, field.width);
+        field.before = FileValue(state, field.offset, field.width, edited);
         field.after = ImageValue(state, field.offset, field.width);
         if (field.before != field.after)
             changes.push_back(field);

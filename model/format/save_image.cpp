@@ -7,18 +7,41 @@
 
 namespace {
 
-std::uint32_t ReadLittleEndian(const EditorState& state, std::int64_t position, int width)
+// The one rule of every access: width bytes from position lie inside the image. Inline, so that
+// with the width known it costs two compares.
+bool Inside(const EditorState& state, std::int64_t position, std::int64_t width)
 {
-    CheckRange(state, position, width);
+    return width >= 0 && position >= 0 && position <= SaveSize(state) - width;
+}
+
+[[noreturn]] void ThrowOutside(const EditorState& state, std::int64_t position, std::int64_t width)
+{
+    const std::int64_t size = SaveSize(state);
+    const std::string where = position >= 0 && position < size
+                                  ? "The " + std::to_string(width) + " bytes at offset " + std::to_string(position) +
+                                        " run past the end of the file's "
+                                  : "Offset " + std::to_string(position) + " lies outside the file's ";
+    throw FileError(where + std::to_string(size) + " bytes; the file is damaged or not an Orbantis 3 save",
+                    state.SavePath, position);
+}
+
+template <int width>
+std::uint32_t ReadLittleEndian(const EditorState& state, std::int64_t position)
+{
+    if (!Inside(state, position, width))
+        ThrowOutside(state, position, width);
+    const std::uint8_t* const bytes = state.SaveBuf.data() + position;
     std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | state.SaveBuf[static_cast<std::size_t>(position + i)];
+        value = (value << 8) | bytes[i];
     return value;
 }
 
-void WriteLittleEndian(EditorState& state, std::int64_t position, int width, std::uint32_t value)
+template <int width>
+void WriteLittleEndian(EditorState& state, std::int64_t position, std::uint32_t value)
 {
-    CheckRange(state, position, width);
+    if (!Inside(state, position, width))
+        ThrowOutside(state, position, width);
     for (int i = 0; i < width; ++i) {
         std::uint8_t& byte = state.SaveBuf[static_cast<std::size_t>(position + i)];
         state.FileBytes.try_emplace(position + i, byte);
@@ -31,33 +54,26 @@ void WriteLittleEndian(EditorState& state, std::int64_t position, int width, std
 
 void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width)
 {
-    const std::int64_t size = SaveSize(state);
-    if (position >= 0 && width >= 0 && position <= size && size - position >= width)
-        return;
-    const std::string where = position >= 0 && position < size
-                                  ? "The " + std::to_string(width) + " bytes at offset " + std::to_string(position) +
-                                        " run past the end of the file's "
-                                  : "Offset " + std::to_string(position) + " lies outside the file's ";
-    throw FileError(where + std::to_string(size) + " bytes; the file is damaged or not an Orbantis 3 save",
-                    state.SavePath, position);
+    if (!Inside(state, position, width))
+        ThrowOutside(state, position, width);
 }
 
 std::int16_t ReadInt16(const EditorState& state, std::int64_t position)
 {
-    return static_cast<std::int16_t>(ReadLittleEndian(state, position, 2));
+    return static_cast<std::int16_t>(ReadLittleEndian<2>(state, position));
 }
 
 std::int32_t ReadInt32(const EditorState& state, std::int64_t position)
 {
-    return static_cast<std::int32_t>(ReadLittleEndian(state, position, 4));
+    return static_cast<std::int32_t>(ReadLittleEndian<4>(state, position));
 }
 
 void WriteInt16(EditorState& state, std::int64_t position, std::int16_t value)
 {
-    WriteLittleEndian(state, position, 2, static_cast<std::uint16_t>(value));
+    WriteLittleEndian<2>(state, position, static_cast<std::uint16_t>(value));
 }
 
 void WriteInt32(EditorState& state, std::int64_t position, std::int32_t value)
 {
-    WriteLittleEndian(state, position, 4, static_cast<std::uint32_t>(value));
+    WriteLittleEndian<4>(state, position, static_cast<std::uint32_t>(value));
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <tuple>
+
 namespace {
 
 // The two-city save with a city called "0" third and one called "12" fourth.
@@ -145,10 +148,25 @@ TEST_P(DisplayWidthOf, CountsTheCellsOfATerminal)
     }
 }
 
+TEST(DisplayWidth, StopsCountingAtMost)
+{
+    const std::string ascii(20, 'a');
+    const std::string wide = "abcdefg\xE6\x97\xA5xyz";  // the wide character takes cells 8 and 9
+    for (const auto& [text, most, cells] :
+         {std::tuple{ascii, 7, 7}, std::tuple{ascii, 8, 8}, std::tuple{ascii, 9, 9}, std::tuple{ascii, 16, 16},
+          std::tuple{ascii, 25, 20}, std::tuple{wide, 8, 8}, std::tuple{wide, 9, 9}, std::tuple{wide, 10, 10}})
+        EXPECT_EQ(DisplayWidth(text, static_cast<std::size_t>(most)), static_cast<std::size_t>(cells))
+            << text << " at most " << most;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Text, DisplayWidthOf,
     testing::Values(Width{"Rome", 4}, Width{"M\xC3\xBCnchen", 7}, Width{"\xE6\x97\xA5\xE6\x9C\xAC", 4},
-                    Width{"e\xCC\x81t\xC3\xA9", 3}, Width{"\xEF\xBC\xA1", 2}, Width{"\xFF\xFE", 2}, Width{"", 0}),
+                    Width{"e\xCC\x81t\xC3\xA9", 3}, Width{"\xEF\xBC\xA1", 2}, Width{"\xFF\xFE", 2}, Width{"", 0},
+                    Width{"Constantinople", 14}, Width{"Alexandria \xE6\x97\xA5\xE6\x9C\xAC", 15},
+                    Width{"abcdefg\xC3\xBC"
+                          "abcdefghijklmnop\xCC\x81",
+                          24}),
     [](const testing::TestParamInfo<Width>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

@@ -49,13 +49,18 @@ std::string Text(const KnownField& field)
     return "?";
 }
 
-std::vector<std::string> FieldsAt(const EditorState& state, std::int64_t from, std::int64_t to)
+std::vector<std::string> FieldsAt(const EditorState& state, std::int64_t from, std::int64_t to,
+                                  FieldSet set = FieldSet::All)
 {
     std::vector<std::string> found;
-    FieldsIn(state, from, to, [&](const KnownField& field) {
-        EXPECT_TRUE(field.offset < to && field.offset + field.width > from) << Text(field) << " holds none of them";
-        found.push_back(Text(field));
-    });
+    FieldsIn(
+        state, from, to,
+        [&](const KnownField& field) {
+            EXPECT_TRUE(field.offset < to && field.offset + field.width > from) << Text(field) << " holds none of them";
+            EXPECT_TRUE(set == FieldSet::All || IsValue(field.kind)) << Text(field) << " is no value";
+            found.push_back(Text(field));
+        },
+        set);
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -74,6 +79,16 @@ TEST_P(FieldsCovering, FindsEveryFieldThatHoldsAByteOfTheRange)
     static const EditorState state = ThreeCities();
     ASSERT_EQ(CityCount(state), 3u);
     EXPECT_EQ(FieldsAt(state, GetParam().from, GetParam().to), GetParam().fields);
+}
+
+TEST_P(FieldsCovering, FindsTheValuesAloneWhenAskedForThem)
+{
+    static const EditorState state = ThreeCities();
+    std::vector<std::string> values = GetParam().fields;
+    std::erase_if(values, [](const std::string& field) {
+        return field.starts_with("advance count") || field.starts_with("tag") || field.starts_with("name");
+    });
+    EXPECT_EQ(FieldsAt(state, GetParam().from, GetParam().to, FieldSet::Values), values);
 }
 
 INSTANTIATE_TEST_SUITE_P(

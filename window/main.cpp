@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "editor_state.h"
 #include "font_config.h"
+#include "paint_warm_up.h"
 #include "process_start.h"
 #include "ready_report.h"
 #include "start_up.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     if (asked.request == CommandLine::Request::Edit)
         load.emplace(asked.file, state.Settle);
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
+    const PaintWarmUp paintWarmUp;
     NameApplication();
     RegisterAccessibilityWithoutBlocking();
     // Read again without the options Qt took.

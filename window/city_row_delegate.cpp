@@ -17,7 +17,7 @@ constexpr qsizetype kShapingReach = 4;
 QString ShownRowText(const QFontMetrics& metrics, const QString& text, int width)
 {
     for (qsizetype length = kFirstPrefix; length < text.size(); length *= 2) {
-        const QString shown = metrics.elidedText(text.left(length), Qt::ElideRight, width);
+        QString shown = metrics.elidedText(text.left(length), Qt::ElideRight, width);
         if (shown.size() + kShapingReach < length)  // elided, and the cut far past the end of the row
             return shown;
     }

@@ -32,9 +32,9 @@ int main(int argc, char* argv[])
     if (asked.request == CommandLine::Request::Edit)
         load.emplace(asked.file, state.Settle);
     QApplication application(arguments.qtArgc(), arguments.qtArgv());
-    const PaintWarmUp paintWarmUp;
     NameApplication();
     RegisterAccessibilityWithoutBlocking();
+    const PaintWarmUp paintWarmUp;
     // Read again without the options Qt took.
     const CommandLine commandLine = ReadCommandLine(arguments.options(), arguments.files());
     if (commandLine.request != CommandLine::Request::Edit)

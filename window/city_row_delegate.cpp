@@ -1,8 +1,28 @@
 #include "city_row_delegate.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+
+namespace {
+
+constexpr qsizetype kFirstPrefix = 64;  // characters; more than a row shows of most names
+// Characters at the cut whose shapes may depend on what follows (a ligature, a kerning pair): the
+// prefix's cut must lie further than this past the last character shown.
+constexpr qsizetype kShapingReach = 4;
+
+}  // namespace
+
+QString ShownRowText(const QFontMetrics& metrics, const QString& text, int width)
+{
+    for (qsizetype length = kFirstPrefix; length < text.size(); length *= 2) {
+        QString shown = metrics.elidedText(text.left(length), Qt::ElideRight, width);
+        if (shown.size() + kShapingReach < length)  // elided, and the cut far past the end of the row
+            return shown;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
 
 void CityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -19,7 +39,7 @@ void CityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+                      ShownRowText(option.fontMetrics, text, textRect.width()));
 
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -2,6 +2,8 @@
 
 #include "command_line.h"
 #include "disk.h"
+#include "save_contents.h"
+#include "save_game.h"
 #include "tfrm_main.h"
 
 #include <QApplication>
@@ -32,15 +34,27 @@ int AnswerWithoutWindow(const CommandLine& commandLine)
     return 0;
 }
 
-void StartEditor(TfrmMain& frmMain, const std::optional<std::string>& file)
+StartLoad::StartLoad(const std::optional<std::string>& file, const SettlePolicy& policy)
 {
-    // The Load comes before the window is shown: a window shown first would stand mapped but
-    // blank, and deaf to the user, until the Load is over.
-    if (file) {
-        // A full path, as the dialog gives; ".." and "." are taken away as the dialog does.
-        std::error_code ignored;
-        const std::filesystem::path full = std::filesystem::absolute(disk::PathOf(*file), ignored).lexically_normal();
-        frmMain.loadSavegame(full.empty() ? *file : disk::TextOf(full));
-    }
+    if (!file)
+        return;
+    // A full path, as the dialog gives; ".." and "." are taken away as the dialog does.
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(disk::PathOf(*file), ignored).lexically_normal();
+    path_ = full.empty() ? *file : disk::TextOf(full);
+    loaded_ = std::async(std::launch::async, [path = *path_, policy] {
+        EditorState loaded;
+        loaded.Settle = policy;
+        LoadSaveGame(loaded, path);
+        return loaded;
+    });
+}
+
+void StartEditor(TfrmMain& frmMain, StartLoad& load)
+{
+    // The window is shown once the Load is over: shown before, it would stand mapped but blank,
+    // and deaf to the user, until then.
+    if (load.path_)
+        frmMain.loadSavegame(*load.path_, [&load](EditorState& state) { TakeLoad(state, load.loaded_.get()); });
     frmMain.show();
 }

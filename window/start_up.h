@@ -2,6 +2,9 @@
 // desktop knows the application by, the answers to the command line, and the first Load.
 #pragma once
 
+#include "editor_state.h"
+
+#include <future>
 #include <optional>
 #include <string>
 
@@ -16,6 +19,20 @@ void NameApplication();
 // (status 0, or 1 when it cannot be written), what is wrong on standard error (status 2).
 int AnswerWithoutWindow(const CommandLine& commandLine);
 
-// Loads file, if given, as if it had been chosen in the dialog, then shows the window: it first
-// appears with the save in it. A Load that fails is told before the window appears.
-void StartEditor(TfrmMain& frmMain, const std::optional<std::string>& file);
+// The Load of the file the command line names, begun at once on a thread of its own, with a
+// state of its own and policy: the file is read and its cities found while Qt starts and builds
+// the window. Its end waits for the Load.
+class StartLoad {
+public:
+    StartLoad(const std::optional<std::string>& file, const SettlePolicy& policy);
+
+private:
+    friend void StartEditor(TfrmMain& frmMain, StartLoad& load);
+    std::optional<std::string> path_;  // the file's full path
+    std::future<EditorState> loaded_;
+};
+
+// Makes load the Load of the window, as if its file had been chosen in the dialog, then shows
+// the window: it first appears with the save in it. A Load that failed is told before the
+// window appears. Nothing is loaded where load has no file.
+void StartEditor(TfrmMain& frmMain, StartLoad& load);

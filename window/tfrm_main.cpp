@@ -85,10 +85,21 @@ void TfrmMain::btnLoadClick()
 
 void TfrmMain::loadSavegame(const std::optional<std::string>& path)
 {
+    runLoad(path, [](EditorState& state, const std::string& chosen) { LoadSaveGame(state, chosen); });
+}
+
+void TfrmMain::loadSavegame(const std::string& path, const std::function<void(EditorState& state)>& load)
+{
+    runLoad(path, [&load](EditorState& state, const std::string&) { load(state); });
+}
+
+void TfrmMain::runLoad(const std::optional<std::string>& path,
+                       const std::function<void(EditorState& state, const std::string& chosen)>& load)
+{
     if (!settleUnsavedEdits(
             tr("The edits to this save are not saved yet.\nSave them before loading another save?\n\n%1")))
         return;
-    runHandler([this, &path] {
+    runHandler([this, &path, &load] {
         const std::string settingsPath = SavedFolderPath();
         const SavedFolder savedFolder = ReadSavedFolder(settingsPath);
         if (savedFolder.folder)
@@ -106,7 +117,7 @@ void TfrmMain::loadSavegame(const std::optional<std::string>& path)
             state_.LastDir = FolderToRemember(*chosen);
             WriteSavedFolder(settingsPath, state_.LastDir);
         }
-        LoadSaveGame(state_, *chosen);
+        load(state_, *chosen);
         followLoadedFile();
         showLoadedFile();
     });

@@ -44,6 +44,8 @@ public:
     // model's bytes, not text: a name need not be UTF-8), or of the file the user picks in the
     // dialog when there is none. Errors are shown, not thrown.
     void loadSavegame(const std::optional<std::string>& path);
+    // The same Load of path, made by load into the state it is given (one made already, say).
+    void loadSavegame(const std::string& path, const std::function<void(EditorState& state)>& load);
 
     // The Save of the button: backup, the question about a file changed on disk, errors shown.
     // True when the file afterwards holds every edit (written, or nothing to write); false when
@@ -79,6 +81,10 @@ private:
     void connectHandlers();
     // The desktop's keys, drops, the session's end and the watch on the loaded file.
     void setUpFileCare();
+
+    // loadSavegame's steps around load, which makes the Load of the file chosen.
+    void runLoad(const std::optional<std::string>& path,
+                 const std::function<void(EditorState& state, const std::string& chosen)>& load);
 
     // Runs a handler's body; an error that ends it is shown in a message box.
     void runHandler(const std::function<void()>& body);

@@ -7,14 +7,30 @@
 
 #include <utility>
 
-EditorState StateForLoad(const EditorState& state)
+namespace {
+
+// What every Load keeps of the state it loads into.
+void KeepAcrossLoad(const EditorState& state, EditorState& loaded)
 {
-    EditorState loaded;
     loaded.LastDir = state.LastDir;
     loaded.PlayerMask = state.PlayerMask;
     loaded.PlayerMaskInv = state.PlayerMaskInv;
     loaded.Settle = state.Settle;
+}
+
+}  // namespace
+
+EditorState StateForLoad(const EditorState& state)
+{
+    EditorState loaded;
+    KeepAcrossLoad(state, loaded);
     return loaded;
+}
+
+void TakeLoad(EditorState& state, EditorState loaded)
+{
+    KeepAcrossLoad(state, loaded);
+    state = std::move(loaded);
 }
 
 void ReadSaveContents(EditorState& loaded)

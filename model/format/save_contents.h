@@ -9,6 +9,11 @@
 // player and the settle policy).
 EditorState StateForLoad(const EditorState& state);
 
+// Makes loaded, a Load into a state of its own (made on another thread, say, while no one used
+// it), the Load of state: state keeps what every Load keeps, the rest is loaded's, as if the Load
+// had been into state.
+void TakeLoad(EditorState& state, EditorState loaded);
+
 // Picks the image's layout, reads the turn and year, advances and cities of the image in loaded
 // and shows city 0. Throws
 // FileError where a field lies outside the image.

@@ -4,10 +4,13 @@
 #include "cities.h"
 #include "file_error.h"
 #include "fixture_layout.h"
+#include "pending_changes.h"
+#include "save_contents.h"
 #include "save_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -103,6 +106,46 @@ TEST(SaveGame, AnImageInMemoryLoadsAsTheFileHoldingIt)
     EXPECT_EQ(fromMemory.CityLongNameEnds, fromFile.CityLongNameEnds);
     EXPECT_EQ(fromMemory.DiskStamp.size, fromFile.DiskStamp.size);
     EXPECT_EQ(fromMemory.DiskStamp.hash, fromFile.DiskStamp.hash);
+}
+
+// A Load made into a state of its own (on another thread, at the window's start) and taken into
+// the window's state is the Load the window would have made: what every Load keeps is the
+// taker's, the file and all read from it the Load's, and the file loaded before is gone.
+TEST(SaveGame, ALoadMadeApartIsTakenAsALoadIntoTheState)
+{
+    ScratchFolder folder;
+    const std::string before = folder.file("before.sav");
+    const std::string path = folder.file("game.sav");
+    WriteFile(before, SaveWithCities(45));
+    WriteFile(path, SaveWithCities(46));
+    EditorState direct;
+    SelectPlayer(direct, 3);
+    direct.LastDir = "/saves";
+    direct.Settle.settle = std::chrono::milliseconds(5);
+    LoadSaveGame(direct, before);
+    SetTurn(direct, 141);
+    direct.CityIdx = 1;
+    EditorState taker = direct;
+
+    LoadSaveGame(direct, path);
+    EditorState apart;
+    LoadSaveGame(apart, path);
+    TakeLoad(taker, std::move(apart));
+
+    EXPECT_EQ(taker.LastDir, "/saves");
+    EXPECT_EQ(taker.PlayerMask, direct.PlayerMask);
+    EXPECT_EQ(taker.PlayerMaskInv, direct.PlayerMaskInv);
+    EXPECT_EQ(taker.Settle.settle, std::chrono::milliseconds(5));
+    EXPECT_EQ(taker.SavePath, path);
+    EXPECT_EQ(taker.SaveBuf, direct.SaveBuf);
+    EXPECT_TRUE(SameVersion(taker.DiskStamp, direct.DiskStamp));
+    EXPECT_EQ(taker.CurTurn, 600);
+    EXPECT_EQ(taker.LoadedYear, direct.LoadedYear);
+    EXPECT_EQ(taker.AdvValue, direct.AdvValue);
+    EXPECT_EQ(KnownAdvances(taker), KnownAdvances(direct));
+    EXPECT_EQ(taker.CityPos, direct.CityPos);
+    EXPECT_EQ(taker.CityIdx, 0);
+    EXPECT_FALSE(HasUnsavedEdits(taker));
 }
 
 struct DamagedFile {

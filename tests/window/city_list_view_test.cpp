@@ -1,7 +1,9 @@
 #include "city_list_view.h"
+#include "city_row_delegate.h"
 #include "window_test_runner.h"
 
 #include <QAbstractListModel>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
 
@@ -113,6 +115,38 @@ private slots:
         list.view.viewport()->repaint();
         QVERIFY(list.model.namesAsked > 0);
         QVERIFY(list.model.namesAsked <= 2 * (list.view.viewport()->height() / 13 + 2));
+    }
+
+    // A row shows what eliding the whole text would: long texts, texts that need more than the
+    // first prefix to fill the row, characters without width, ligatures and kerning pairs at the
+    // prefixes' cuts, in the window's font and another.
+    void aRowShowsItsTextElidedAsTheWholeTextWouldBe_data()
+    {
+        QTest::addColumn<QString>("text");
+        const auto times = [](const QString& part, int count) { return part.repeated(count); };
+        QTest::newRow("empty") << QString();
+        QTest::newRow("short") << QStringLiteral("Rome");
+        QTest::newRow("wide letters") << times(QStringLiteral("W"), 300);
+        QTest::newRow("narrow letters") << times(QStringLiteral("il"), 150);
+        QTest::newRow("tags back to back") << times(QStringLiteral("CITY\u0094"), 52) + QChar(0x2026);
+        QTest::newRow("controls, then letters") << times(QStringLiteral("\u0094"), 200) + QStringLiteral("Rome");
+        QTest::newRow("spaces") << times(QStringLiteral(" "), 250) + QStringLiteral("Rome");
+        QTest::newRow("ligatures") << times(QStringLiteral("ffi"), 90);
+        QTest::newRow("kerning pairs") << times(QStringLiteral("AVTo"), 70);
+        QTest::newRow("accents") << times(QStringLiteral("\u00e9\u00c5\u00df\u00ff"), 64);
+        for (int length : {60, 61, 62, 63, 64, 65, 66, 67, 68, 127, 128, 129})
+            QTest::newRow(qPrintable(QStringLiteral("%1 mixed").arg(length)))
+                << QStringLiteral("The city of Ffifty Tall AVenues Wide, and more ").repeated(4).left(length);
+    }
+    void aRowShowsItsTextElidedAsTheWholeTextWouldBe()
+    {
+        QFETCH(QString, text);
+        for (const QFont& font :
+             {QFont(QStringLiteral("Liberation Sans Narrow"), 8), QFont(QStringLiteral("Serif"), 13)}) {
+            const QFontMetrics metrics(font);
+            for (int width : {0, 1, 7, 40, 163, 400, 1500, 6000})
+                QCOMPARE(ShownRowText(metrics, text, width), metrics.elidedText(text, Qt::ElideRight, width));
+        }
     }
 };
 

@@ -46,6 +46,13 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // o3edit FILE: the Load begun on its thread, then the window started with it.
+    static void start(Editor& editor, const std::string& file)
+    {
+        StartLoad load(file, editor.state.Settle);
+        StartEditor(editor.window, load);
+    }
+
     static void drop(Editor& editor, const QList<QUrl>& urls)
     {
         QMimeData data;
@@ -92,7 +99,7 @@ private slots:
         Editor editor;
         const QString path = prepare(editor);
 
-        StartEditor(editor.window, ToPath(path));
+        start(editor, ToPath(path));
 
         QVERIFY(editor.window.isVisible());
         if (reason.isEmpty()) {
@@ -118,9 +125,20 @@ private slots:
         QString shownFile = QStringLiteral("not shown");
         ShowWatch watch(editor.window, [&] { shownFile = editor.text(QStringLiteral("lblFileName")); });
 
-        StartEditor(editor.window, ToPath(path));
+        start(editor, ToPath(path));
 
         QCOMPARE(shownFile, path);
+    }
+
+    void withoutAFileTheWindowShowsNothingLoaded()
+    {
+        Editor editor;
+        StartLoad load(std::nullopt, editor.state.Settle);
+        StartEditor(editor.window, load);
+        QVERIFY(editor.window.isVisible());
+        QVERIFY(nothingLoaded(editor));
+        QCOMPARE(editor.dialogs.messages, QStringList{});
+        QCOMPARE(editor.dialogs.askedFolders, QStringList{});
     }
 
     void theCommandLineKeepsARememberedFolder()
@@ -130,7 +148,7 @@ private slots:
         QDir().mkpath(editor.path(QStringLiteral("config/o3edit")));
         WriteFile(settingsFile(editor).toStdString(), {'/', 's', '/', '\r', '\n'});
 
-        StartEditor(editor.window, ToPath(path));
+        start(editor, ToPath(path));
 
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
         QCOMPARE(contents(settingsFile(editor)), QByteArray("/s/\r\n"));
@@ -142,7 +160,7 @@ private slots:
         const QString path = editor.writeSave(QStringLiteral("game.sav"), TestSave());
         const QString before = QDir::currentPath();
         QDir::setCurrent(editor.scratch.path());
-        StartEditor(editor.window, std::string("game.sav"));
+        start(editor, "game.sav");
         QDir::setCurrent(before);
         QCOMPARE(editor.text(QStringLiteral("lblFileName")), path);
         QCOMPARE(contents(settingsFile(editor)), QFile::encodeName(editor.scratch.path()) + "/\r\n");
@@ -167,7 +185,7 @@ private slots:
             drop(editor, {QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"),
                                             QUrl::StrictMode)});
         else
-            StartEditor(editor.window, path);
+            start(editor, path);
 
         QCOMPARE(editor.dialogs.messages, QStringList{});
         QCOMPARE(editor.state.SavePath, path);

@@ -2,8 +2,8 @@
 // the ratio, and writes the ratios to bench-results.json in the current folder.
 //
 //   o3bench [Google Benchmark flags]
-//   o3bench --peak-rss-window-load FILE   (used by o3bench itself: prints the peak memory of a
-//                                          process that loads FILE in the window, in MiB)
+//   o3bench --load-in-window FILE         (used by o3bench itself, whose floor program reads the
+//                                          peak memory of a process that loads FILE in the window)
 //   o3bench --time-window-load FILE       (the same: prints "load NS", the nanoseconds the
 //                                          window's Load of FILE took in this fresh process)
 #include "bench_images.h"
@@ -24,7 +24,7 @@ void RegisterWindowBenchmarks();
 void RegisterCliBenchmarks();
 void RegisterExitBenchmarks();
 void RegisterStartBenchmarks();
-double PeakRssOfWindowLoadMiB(const std::string& path);
+void LoadFileInWindow(const std::string& path);
 double WindowLoadNanoseconds(const std::string& path);
 double PeakRssOfCliInfoJsonMiB(const std::string& path);
 
@@ -78,13 +78,6 @@ public:
     std::map<std::string, double> nanoseconds;
 };
 
-// Runs this program again to load path in a window of its own, and reads its peak memory.
-double PeakRssInChild(const char* self, const std::string& path)
-{
-    const ChildRun child = RunChild({self, "--peak-rss-window-load", path}, ChildOutput::Kept);
-    return child.status == 0 ? std::stod(child.output) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -95,8 +88,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("o3edit-bench"));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(BenchFolder() + "/config"));
 
-    if (argc == 3 && std::string(argv[1]) == "--peak-rss-window-load") {
-        std::printf("%.1f\n", PeakRssOfWindowLoadMiB(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--load-in-window") {
+        LoadFileInWindow(argv[2]);
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "--time-window-load") {
@@ -126,7 +119,7 @@ int main(int argc, char* argv[])
         json << "  \"" << ratio.name << "\": " << value << ",\n";
     }
     const std::string million = WriteBenchFile("rss-1m.sav", SoundHeaderThenTagsImage());
-    const double peakRss = PeakRssInChild(argv[0], million);
+    const double peakRss = PeakMiB({argv[0], "--load-in-window", million});
     std::printf("%-30s %14.1f MiB\n", "window_peak_rss_mib_1m", peakRss);
     json << "  \"window_peak_rss_mib_1m\": " << peakRss << ",\n";
     const double cliPeakRss = PeakRssOfCliInfoJsonMiB(million);

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,12 +50,20 @@ ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output,
         close(out[0]);
     }
     int waited = 0;
-    rusage usage{};
-    if (spawned != 0 || wait4(child, &waited, 0, &usage) < 0 || !WIFEXITED(waited))
+    if (spawned != 0 || waitpid(child, &waited, 0) < 0 || !WIFEXITED(waited))
         return run;
     run.status = WEXITSTATUS(waited);
-    run.peakRssKiB = usage.ru_maxrss;
     return run;
+}
+
+double PeakMiB(const std::vector<std::string>& command)
+{
+    std::vector<std::string> arguments{O3FLOOR, "peak"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const ChildRun child = RunChild(arguments, ChildOutput::Kept);
+    if (child.status != 0 || child.output.rfind("peak ", 0) != 0)
+        return -1;
+    return std::stod(child.output.substr(5)) / 1024.0;
 }
 
 double LastNumber(const std::string& output)

@@ -7,8 +7,7 @@
 #include <vector>
 
 struct ChildRun {
-    int status = -1;  // the exit status; -1 where it was not started or was killed
-    long peakRssKiB = -1;
+    int status = -1;               // the exit status; -1 where it was not started or was killed
     std::int64_t outputBytes = 0;  // written to standard output, where it went to a pipe
     std::string output;            // the same bytes, where kept
 };
@@ -24,6 +23,11 @@ enum class ChildErrors { Shown, Discarded };
 // waits for its end.
 ChildRun RunChild(const std::vector<std::string>& arguments, ChildOutput output,
                   ChildErrors errors = ChildErrors::Shown);
+
+// The peak resident memory of command in MiB, or -1 where it failed. It is started by o3floor,
+// whose own memory is small: a child's peak as the system counts it includes that of the
+// process that started it, and o3bench holds the benchmarks' files.
+double PeakMiB(const std::vector<std::string>& command);
 
 // Where the child said "NAME NUMBER" as its last line, the number; else -1.
 double LastNumber(const std::string& output);

@@ -220,12 +220,7 @@ void RegisterCliBenchmarks()
     milliseconds(benchmark::RegisterBenchmark("write_diff_bytes_long_names_1m", WriteDiffBytes, &kMovedLongNames));
 }
 
-// Started by o3floor, whose own memory is small: a child's peak as the system counts it
-// includes that of the process that started it, which for o3bench is much.
 double PeakRssOfCliInfoJsonMiB(const std::string& path)
 {
-    const ChildRun child = RunChild({O3FLOOR, "peak", O3SAVE, "info", "--json", path}, ChildOutput::Kept);
-    if (child.status != 0 || child.output.rfind("peak ", 0) != 0)
-        return -1;
-    return std::stod(child.output.substr(5)) / 1024.0;
+    return PeakMiB({O3SAVE, "info", "--json", path});
 }

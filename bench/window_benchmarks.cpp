@@ -17,8 +17,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/resource.h>
-
 namespace {
 
 // Answers every file dialog with one path; there are no questions on Load.
@@ -141,14 +139,11 @@ double WindowLoadNanoseconds(const std::string& path)
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
-double PeakRssOfWindowLoadMiB(const std::string& path)
+void LoadFileInWindow(const std::string& path)
 {
     EditorState state;
     FixedFile dialogs(QString::fromStdString(path));
     TfrmMain window(state, dialogs);
     window.show();
     LoadInWindow(window);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }

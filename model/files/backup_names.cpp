@@ -201,7 +201,7 @@ std::string NewBackupName(const std::string& prefix, std::chrono::system_clock::
 {
     std::string name = prefix + "." + UtcTimeText(time, '-');
     if (counter != 1)
-        name += "-" + std::to_string(counter);
+        name.append("-").append(std::to_string(counter));  // not "-" + ...: GCC 12 warns falsely (-Wrestrict)
     return name;
 }
 

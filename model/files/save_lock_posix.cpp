@@ -52,7 +52,7 @@ std::optional<std::string> LockFolder()
             }
         }
     }
-    const std::string shared = "/tmp/o3edit-" + std::to_string(::geteuid());
+    std::string shared = "/tmp/o3edit-" + std::to_string(::geteuid());
     const int folder = OpenPrivateFolder(AT_FDCWD, shared.c_str());
     if (folder < 0)
         return std::nullopt;

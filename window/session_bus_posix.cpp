@@ -1,15 +1,31 @@
 #include "session_bus.h"
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 std::string Variable(const char* name)
 {
-    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): no other thread runs yet
-    return value ? value : "";
+    return qgetenv(name).toStdString();
+}
+
+// A file there, or where executable, a regular file with a bit to run it (whose bit does not
+// matter here: taken for runnable when it is not, the bus is only looked for as before).
+bool IsFile(const std::string& path, bool executable)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return false;
+    if (!executable)
+        return true;
+    using std::filesystem::perms;
+    return std::filesystem::is_regular_file(status) &&
+           (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
 }
 
 }  // namespace
@@ -17,10 +33,7 @@ std::string Variable(const char* name)
 void SkipUnreachableSessionBus()
 {
     const SessionBusClues clues{Variable("DBUS_SESSION_BUS_ADDRESS"), Variable("XDG_RUNTIME_DIR"), Variable("PATH")};
-    const bool findable = SessionBusFindable(clues, [](const std::string& path, bool executable) {
-        return access(path.c_str(), executable ? X_OK : F_OK) == 0;
-    });
     // An address of no transport: libdbus refuses it at once, and Qt finds no bus, as after a failed autolaunch.
-    if (!findable)
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // NOLINT(concurrency-mt-unsafe): no other thread runs yet
+    if (!SessionBusFindable(clues, IsFile))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
 }

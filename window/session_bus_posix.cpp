@@ -13,8 +13,8 @@ std::string Variable(const char* name)
     return qgetenv(name).toStdString();
 }
 
-// A file there, or where executable, a regular file with a bit to run it (whose bit does not
-// matter here: taken for runnable when it is not, the bus is only looked for as before).
+// A file there; where executable, a regular file with any run bit set. One whose bit is another
+// user's is taken for runnable: then the bus is only looked for as before.
 bool IsFile(const std::string& path, bool executable)
 {
     std::error_code error;

@@ -7,6 +7,7 @@
 #include "paint_warm_up.h"
 #include "process_start.h"
 #include "ready_report.h"
+#include "session_bus.h"
 #include "start_up.h"
 #include "tfrm_main.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     if (asked.request == CommandLine::Request::Help || asked.request == CommandLine::Request::Version)
         return AnswerWithoutWindow(asked);
 
+    SkipUnreachableSessionBus();  // before the first thread: it may set the environment
     const FontConfigRead fonts;
     EditorState state;
     // The file is read while Qt starts. Where Qt has options to take, the command line is read

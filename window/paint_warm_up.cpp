@@ -13,6 +13,11 @@ namespace {
 // No wait of the warm-up lasts longer, whatever the machine's load.
 constexpr int kLongestWaitMs = 100;
 
+// Qt splits each fill taller than 96 rows into a task per 64 rows and waits for the pool to do
+// them: every thread the tasks go to is woken and waited for, so the twenty or so tall fills of
+// the window's first paint cost it more with a thread per core than with two.
+constexpr int kPoolThreads = 2;
+
 void LoadImagePlugins()
 {
     // Bytes of no format, named as the style names its pictures: every plugin is asked.
@@ -31,6 +36,7 @@ void StartPoolThreads()
         QSemaphore go;
     };
     QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(kPoolThreads);
     const int threads = pool->maxThreadCount();
     const auto meeting = std::make_shared<Meeting>();
     for (int i = 0; i < threads; ++i) {

@@ -4,11 +4,8 @@ template <typename Cells>
 void TextTable::append(std::string& line, const Cells& cells) const
 {
     std::size_t column = 0;
-    for (const std::string_view cell : cells) {
-        const TextColumn& shape = columns_.at(column++);
-        line += shape.before;
-        AppendPadded(line, cell, shape.width, shape.align);
-    }
+    for (const std::string_view cell : cells)
+        appendCell(line, column++, cell);
 }
 
 void TextTable::appendRow(std::string& line, std::initializer_list<std::string_view> cells) const
@@ -16,9 +13,20 @@ void TextTable::appendRow(std::string& line, std::initializer_list<std::string_v
     append(line, cells);
 }
 
-void TextTable::appendRow(std::string& line, const std::vector<std::string_view>& cells) const
+void TextTable::appendCell(std::string& line, std::size_t column, std::string_view text) const
 {
-    append(line, cells);
+    const TextColumn& shape = columns_.at(column);
+    line += shape.before;
+    AppendPadded(line, text, shape.width, shape.align);
+}
+
+void TextTable::appendNumber(std::string& line, std::size_t column, std::int64_t value) const
+{
+    const TextColumn& shape = columns_.at(column);
+    line += shape.before;
+    const NumberCell digits(value);
+    const std::string_view text = digits;
+    AppendPadded(line, text, text.size(), shape.width, shape.align);
 }
 
 void TextTable::writeRow(std::ostream& out, std::initializer_list<std::string_view> cells) const

@@ -32,8 +32,12 @@ public:
     // The cells as a row, without a line end.
     void appendRow(std::string& line, std::initializer_list<std::string_view> cells) const;
 
-    // The same for the row with cells, one a column in order from the first.
-    void appendRow(std::string& line, const std::vector<std::string_view>& cells) const;
+    // One cell of a row built a cell at a time, in column order from the first (counted from 0).
+    void appendCell(std::string& line, std::size_t column, std::string_view text) const;
+
+    // The same for a number: its digits take a cell each, so no width is counted (a million
+    // rows of fourteen numbers each).
+    void appendNumber(std::string& line, std::size_t column, std::int64_t value) const;
 
     // With its line end, written.
     void writeRow(std::ostream& out, std::initializer_list<std::string_view> cells) const;

@@ -48,9 +48,12 @@ bool StartsWithShownName(std::string_view text, std::string_view name)
     std::size_t at = 0;
     for (const char byte : name.substr(0, kNameBytesShown)) {
         const Escaped& escaped = kTextEscapes[static_cast<unsigned char>(byte)];
-        if (text.size() - at < escaped.size || text.compare(at, escaped.size, escaped.text.data(), escaped.size) != 0)
+        if (text.size() - at < escaped.size)
             return false;
-        at += escaped.size;
+        for (std::size_t i = 0; i < escaped.size; ++i) {
+            if (text[at++] != escaped.text[i])
+                return false;
+        }
     }
     return name.size() <= kNameBytesShown || text.substr(at).starts_with("\u2026");
 }

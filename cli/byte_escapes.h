@@ -88,27 +88,40 @@ inline constexpr EscapeTable kJsonEscapes = byte_escapes::JsonEscapes();
 
 // Writes the escape of each of bytes from next on and returns where the last ends; next must have
 // room for eight bytes a byte. Where starts is given, it receives where each escape begins,
-// counted from base.
+// counted from next plus counted.
 inline char* WriteEscaped(char* next, std::string_view bytes, const EscapeTable& table, std::uint32_t* starts = nullptr,
-                          const char* base = nullptr)
+                          std::size_t counted = 0)
 {
-    for (const char byte : bytes) {
-        if (starts)
-            *starts++ = static_cast<std::uint32_t>(next - base);
+    const auto put = [&](char byte) {
         const Escaped& escaped = table[static_cast<unsigned char>(byte)];
         std::memcpy(next, &escaped, sizeof escaped);  // the characters and what follows, overwritten next
         next += escaped.size;
+    };
+    if (!starts) {
+        for (const char byte : bytes)
+            put(byte);
+        return next;
+    }
+    const char* const first = next;
+    for (const char byte : bytes) {
+        *starts++ = static_cast<std::uint32_t>(counted + static_cast<std::size_t>(next - first));
+        put(byte);
     }
     return next;
 }
 
 // Appends the escapes of bytes to out; where starts is given, it receives where each byte's
-// escape begins in out.
+// escape begins in out. The escapes are made a piece at a time on the stack, so that out is not
+// first filled with bytes that are overwritten.
 inline void AppendEscaped(std::string& out, std::string_view bytes, const EscapeTable& table,
                           std::uint32_t* starts = nullptr)
 {
-    const std::size_t start = out.size();
-    out.resize(start + bytes.size() * sizeof(Escaped));
-    char* const end = WriteEscaped(out.data() + start, bytes, table, starts, out.data());
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    constexpr std::size_t kPiece = 512;
+    std::array<char, kPiece * sizeof(Escaped)>
+        piece;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const char* const end = WriteEscaped(piece.data(), bytes.substr(at, kPiece), table,
+                                             starts ? starts + at : nullptr, out.size());
+        out.append(piece.data(), static_cast<std::size_t>(end - piece.data()));
+    }
 }

@@ -26,11 +26,6 @@ constexpr std::size_t kWhatWidth = 40;
 
 constexpr std::uint32_t kAllPlayers = 0xFFFFFFFFu;
 
-std::string CityFieldKey(CityField field)
-{
-    return std::string(kCityFields[field].key);
-}
-
 // The two saves and which of their differences are shown; the writers below print them.
 struct Compared {
     const EditorState& a;
@@ -92,7 +87,6 @@ public:
           namesA_(compared.a, CityNameForms::Form::Text),
           namesB_(compared.b, CityNameForms::Form::Text)
     {
-        text_.reserve(kChunkBytes + 4096);
         describe('A', compared.a);
         describe('B', compared.b);
         const std::int32_t sizeA = SaveSize(compared.a);
@@ -124,9 +118,13 @@ public:
                     std::to_string(d.player),
                 d, d.before ? "known" : "not known", d.after ? "known" : "not known");
             break;
-        case DifferenceKind::CityField:
-            row(city(d) + ' ' + CityFieldKey(d.field), d, NumberCell(d.before), NumberCell(d.after));
+        case DifferenceKind::CityField: {
+            std::string& what = city(d);
+            what += ' ';
+            what += kCityFields[d.field].key;
+            row(what, d, NumberCell(d.before), NumberCell(d.after));
             break;
+        }
         case DifferenceKind::CityMoved: {
             std::string& what = city(d);
             what += " moved";

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Larger than StandardOutput's, so that what it hands on goes out without another copy.
-constexpr std::size_t kBufferBytes = std::size_t{1} << 17;
+// Larger than StandardOutput's, so that what it hands on goes out without another copy; under
+// 128 KiB, which AddressSanitizer's allocator would map and unmap afresh for each document.
+constexpr std::size_t kBufferBytes = std::size_t{96} << 10;
 
 // Text is escaped a piece at a time: each byte becomes at most six.
 constexpr std::size_t kTextPiece = 4096;

@@ -75,23 +75,21 @@ public:
 
     void city(const CitySummary& city) override
     {
-        cells_.clear();
-        numbers_.clear();
-        numbers_.emplace_back(static_cast<std::int64_t>(city.index));
-        numbers_.emplace_back(city.offset);
-        if (city.values) {
-            for (const std::int32_t value : *city.values)
-                numbers_.emplace_back(value);
-        }
-        cells_.assign(numbers_.begin(), numbers_.begin() + 2);
+        line_.clear();
+        table_.appendNumber(line_, 0, static_cast<std::int64_t>(city.index));
+        table_.appendNumber(line_, 1, city.offset);
         name_.clear();
         names_.append(name_, city.index);
-        cells_.emplace_back(name_);
-        cells_.insert(cells_.end(), numbers_.begin() + 2, numbers_.end());
-        line_.clear();
-        table_.appendRow(line_, cells_);
-        if (!city.values)
-            line_ += "  (" + city.error + ")";
+        table_.appendCell(line_, 2, name_);
+        if (city.values) {
+            std::size_t column = 3;
+            for (const std::int32_t value : *city.values)
+                table_.appendNumber(line_, column++, value);
+        } else {
+            line_ += "  (";
+            line_ += city.error;
+            line_ += ')';
+        }
         line_ += '\n';
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
@@ -121,9 +119,7 @@ private:
     std::ostream& out_;
     CityNameForms names_;
     TextTable table_{{}};
-    std::vector<NumberCell> numbers_;
     std::string name_;
-    std::vector<std::string_view> cells_;
     std::string line_;
 };
 

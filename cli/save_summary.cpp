@@ -2,7 +2,7 @@
 
 #include "calendar.h"
 
-#include <exception>
+#include <optional>
 
 SaveSummary SummarizeSave(const EditorState& state, int player)
 {
@@ -15,10 +15,11 @@ void SummarizeCity(const EditorState& state, std::size_t k, CitySummary& city)
     city.index = k;
     city.offset = state.CityPos[k];
     city.name = CityName(state, k);
-    try {
-        city.values = CityValuesOf(state, k);
-    } catch (const std::exception& failure) {
+    // A damaged file has many cities with a field outside it: each is told without an exception.
+    if (const std::optional<FileError> outside = CityFieldOutside(state, k)) {
         city.values.reset();
-        city.error = failure.what();
+        city.error = outside->what();
+    } else {
+        city.values = CityValuesOf(state, k);
     }
 }

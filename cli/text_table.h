@@ -7,9 +7,9 @@
 #include "text_width.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,8 +32,12 @@ public:
     // The cells as a row, without a line end.
     void appendRow(std::string& line, std::initializer_list<std::string_view> cells) const;
 
-    // The same for the row with cells, one a column in order from the first.
-    void appendRow(std::string& line, const std::vector<std::string_view>& cells) const;
+    // One cell of a row built a cell at a time, in column order from the first (counted from 0).
+    void appendCell(std::string& line, std::size_t column, std::string_view text) const;
+
+    // The same for a number: its digits take a cell each, so no width is counted (a million
+    // rows of fourteen numbers each).
+    void appendNumber(std::string& line, std::size_t column, std::int64_t value) const;
 
     // With its line end, written.
     void writeRow(std::ostream& out, std::initializer_list<std::string_view> cells) const;
@@ -48,16 +52,38 @@ private:
 // A number in decimal as a cell, held without an allocation (a million rows take many).
 class NumberCell {
 public:
+    // The digits are written from the end, two at a time.
     explicit NumberCell(std::int64_t value)
-        : size_(static_cast<std::size_t>(
-              std::to_chars(digits_.data(), digits_.data() + digits_.size(), value).ptr - digits_.data()))
     {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        std::uint64_t rest = value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+        char* next = digits_.data() + digits_.size();
+        while (rest >= 100) {
+            next -= 2;
+            std::memcpy(next, &kPairs[2 * (rest % 100)], 2);
+            rest /= 100;
+        }
+        if (rest >= 10) {
+            next -= 2;
+            std::memcpy(next, &kPairs[2 * rest], 2);
+        } else {
+            *--next = static_cast<char>('0' + rest);
+        }
+        if (value < 0)
+            *--next = '-';
+        start_ = static_cast<std::size_t>(next - digits_.data());
     }
-    operator std::string_view() const { return {digits_.data(), size_}; }  // NOLINT(google-explicit-constructor)
+    operator std::string_view() const  // NOLINT(google-explicit-constructor)
+    {
+        return {digits_.data() + start_, digits_.size() - start_};
+    }
 
 private:
     std::array<char, 24> digits_{};
-    std::size_t size_;
+    std::size_t start_;
 };
 
 // The table of changes that set lists before it writes and diff lists between two saves: what,

@@ -79,7 +79,11 @@ std::size_t DisplayWidth(std::string_view utf8, std::size_t most)
 
 void AppendPadded(std::string& line, std::string_view text, std::size_t width, Align align)
 {
-    const std::size_t cells = DisplayWidth(text, width);  // a long name need not be counted to its end
+    AppendPadded(line, text, DisplayWidth(text, width), width, align);  // a long name need not be counted to its end
+}
+
+void AppendPadded(std::string& line, std::string_view text, std::size_t cells, std::size_t width, Align align)
+{
     const std::size_t padding = cells >= width ? 0 : width - cells;
     const std::size_t at = line.size();
     line.resize(at + padding + text.size(), ' ');

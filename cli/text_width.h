@@ -15,3 +15,6 @@ enum class Align { Left, Right };
 // Appends text to line, followed (Left) or preceded (Right) by spaces up to width cells; text as
 // it is when it is wider.
 void AppendPadded(std::string& line, std::string_view text, std::size_t width, Align align);
+
+// The same for text whose cells are known.
+void AppendPadded(std::string& line, std::string_view text, std::size_t cells, std::size_t width, Align align);

@@ -213,39 +213,47 @@ private:
         return at_ != start;
     }
 
-    // A string, into out unless it is null: escapes decoded, and only well-formed UTF-8.
+    // A string, into kept unless it is null: escapes decoded, and only well-formed UTF-8. The
+    // characters are gathered on the stack and handed to the string a piece at a time.
     bool string(std::string* kept)
     {
-        std::string& out = kept ? *kept : skipped_;
-        out.clear();
+        if (kept)
+            kept->clear();
         if (!take('"'))
             return false;
+        char piece[1024];
+        std::size_t used = 0;
         for (;;) {
-            const char* const run = at_;
-            while (at_ != end_ && static_cast<unsigned char>(*at_) >= 0x20 && *at_ != '"' && *at_ != '\\' &&
-                   static_cast<unsigned char>(*at_) < 0x80)
-                ++at_;
-            if (kept)
-                out.append(run, at_);
+            if (used + 4 > sizeof piece) {
+                if (kept)
+                    kept->append(piece, used);
+                used = 0;
+            }
             if (at_ == end_)
                 return false;
             const auto byte = static_cast<unsigned char>(*at_);
             if (byte == '"') {
                 ++at_;
+                if (kept)
+                    kept->append(piece, used);
                 return true;
             }
             if (byte == '\\') {
                 ++at_;
-                if (!escape(out))
+                if (!escape(piece, used))
                     return false;
-            } else if (byte < 0x20 || !utf8(out)) {
+            } else if (byte < 0x20) {
+                return false;
+            } else if (byte < 0x80) {
+                piece[used++] = *at_++;
+            } else if (!utf8(piece, used)) {
                 return false;
             }
         }
     }
 
-    // The escape behind a backslash.
-    bool escape(std::string& out)
+    // The escape behind a backslash, into out at used (room for four bytes).
+    bool escape(char* out, std::size_t& used)
     {
         if (at_ == end_)
             return false;
@@ -254,22 +262,22 @@ private:
         case '"':
         case '\\':
         case '/':
-            out += c;
+            out[used++] = c;
             return true;
         case 'b':
-            out += '\b';
+            out[used++] = '\b';
             return true;
         case 'f':
-            out += '\f';
+            out[used++] = '\f';
             return true;
         case 'n':
-            out += '\n';
+            out[used++] = '\n';
             return true;
         case 'r':
-            out += '\r';
+            out[used++] = '\r';
             return true;
         case 't':
-            out += '\t';
+            out[used++] = '\t';
             return true;
         case 'u':
             break;
@@ -285,25 +293,21 @@ private:
                 return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        // Made in place and appended at once: a damaged name escapes most of its bytes so.
-        char bytes[4];
-        std::size_t size = 0;
         if (code < 0x80) {
-            bytes[size++] = static_cast<char>(code);
+            out[used++] = static_cast<char>(code);
         } else if (code < 0x800) {
-            bytes[size++] = static_cast<char>(0xC0 | code >> 6);
-            bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
+            out[used++] = static_cast<char>(0xC0 | code >> 6);
+            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            bytes[size++] = static_cast<char>(0xE0 | code >> 12);
-            bytes[size++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
+            out[used++] = static_cast<char>(0xE0 | code >> 12);
+            out[used++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            bytes[size++] = static_cast<char>(0xF0 | code >> 18);
-            bytes[size++] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            bytes[size++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
+            out[used++] = static_cast<char>(0xF0 | code >> 18);
+            out[used++] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
         }
-        out.append(bytes, size);
         return true;
     }
 
@@ -324,9 +328,9 @@ private:
         return true;
     }
 
-    // One character of two to four bytes, at a lead byte: no overlong form, no surrogate, none
-    // past U+10FFFF.
-    bool utf8(std::string& out)
+    // One character of two to four bytes, at a lead byte, into out at used: no overlong form, no
+    // surrogate, none past U+10FFFF.
+    bool utf8(char* out, std::size_t& used)
     {
         const auto lead = static_cast<unsigned char>(*at_);
         int more = 0;
@@ -352,8 +356,8 @@ private:
             if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
                 return false;
         }
-        out.append(at_, at_ + more + 1);
-        at_ += more + 1;
+        for (int i = 0; i <= more; ++i)
+            out[used++] = *at_++;
         return true;
     }
 
@@ -376,7 +380,6 @@ private:
     const char* at_ = nullptr;
     const char* end_ = nullptr;
     std::string outerKey_;
-    std::string skipped_;  // escapes and characters of strings not kept
     std::vector<std::pair<std::string, Json>> slots_;
 };
 

@@ -7,13 +7,14 @@
 // player and advances, and each city's index, offset, name (its shown bytes in UTF-8), length and
 // values, or why they cannot be read, as the bytes say.
 #include "advances.h"
+#include "byte_escapes.h"
 #include "cities.h"
 #include "flat_json.h"
 #include "fuzz_support.h"
 #include "naive_save.h"
 #include "save_report.h"
-#include "shown_text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,23 @@ std::vector<std::string_view> Lines(std::string_view text)
     return lines;
 }
 
+// Whether text starts with name as ShownName shows it, worked out a byte at a time from the same
+// escapes, without making it: a hundred names of 256 bytes an input are checked so.
+bool StartsWithShownName(std::string_view text, std::string_view name)
+{
+    std::size_t at = 0;
+    for (const char byte : name.substr(0, kNameBytesShown)) {
+        const Escaped& escaped = kTextEscapes[static_cast<unsigned char>(byte)];
+        if (text.size() - at < escaped.size)
+            return false;
+        for (std::size_t i = 0; i < escaped.size; ++i) {
+            if (text[at++] != escaped.text[i])
+                return false;
+        }
+    }
+    return name.size() <= kNameBytesShown || text.substr(at).starts_with("\u2026");
+}
+
 void CheckText(const EditorState& state, std::string_view text, ImageView input)
 {
     const std::vector<std::string_view> lines = Lines(text);
@@ -51,28 +69,70 @@ void CheckText(const EditorState& state, std::string_view text, ImageView input)
         std::snprintf(numbers, sizeof numbers, "    %6zu%10d  ", k, tags[k]);
         const std::string_view line = lines[first + k];
         Require(line.starts_with(numbers) &&
-                    line.substr(std::strlen(numbers)).starts_with(ShownName(NameAt(input, tags[k]))),
+                    StartsWithShownName(line.substr(std::strlen(numbers)), NameAt(input, tags[k])),
                 "a city's line shows its index, offset and name");
     }
 }
 
-void CheckCity(const FlatJsonReader::Fields& city, std::size_t k, const std::vector<std::int32_t>& tags,
+// The members of a city's object that the checks read, each the first of its name as Field
+// finds it, in one pass: a name is looked for first where the report writes it.
+class CityMembers {
+public:
+    static constexpr std::size_t kIndex = 0, kOffset = 1, kName = 2, kNameLength = 3, kNameTruncated = 4,
+                                 kFirstValue = 5, kError = kFirstValue + kCityFieldCount;
+
+    explicit CityMembers(const FlatJsonReader::Fields& fields)
+    {
+        static const std::array<std::string_view, kError + 1> kNames = [] {
+            std::array<std::string_view, kError + 1> names{"index", "offset", "name", "name_length", "name_truncated"};
+            for (std::size_t f = 0; f < kCityFieldCount; ++f)
+                names[kFirstValue + f] = kCityFields[f].key;
+            names[kError] = "error";
+            return names;
+        }();
+        static const nlohmann::json kNone;
+        found_.fill(&kNone);
+        std::array<bool, kNames.size()> seen{};
+        for (std::size_t at = 0; at < fields.size(); ++at) {
+            const std::string& name = fields[at].first;
+            std::size_t n = at;
+            if (n >= kNames.size() || kNames[n] != name) {
+                n = 0;
+                while (n < kNames.size() && kNames[n] != name)
+                    ++n;
+            }
+            if (n < kNames.size() && !seen[n]) {
+                seen[n] = true;
+                found_[n] = &fields[at].second;
+            }
+        }
+    }
+
+    const nlohmann::json& operator[](std::size_t n) const { return *found_[n]; }
+
+private:
+    std::array<const nlohmann::json*, kError + 1> found_;
+};
+
+void CheckCity(const FlatJsonReader::Fields& fields, std::size_t k, const std::vector<std::int32_t>& tags,
                ImageView input)
 {
     Require(k < tags.size(), "the JSON report lists no more cities than the save holds");
+    const CityMembers city(fields);
     const std::string_view name = NameAt(input, tags[k]);
-    Require(Field(city, "index") == k && Field(city, "offset") == tags[k], "a city's index and offset");
-    const auto* shown = Field(city, "name").get_ptr<const std::string*>();
-    Require(shown && *shown == Utf8Of(name.substr(0, kNameBytesShown)) && Field(city, "name_length") == name.size() &&
-                Field(city, "name_truncated") == (name.size() > kNameBytesShown),
+    Require(city[CityMembers::kIndex] == k && city[CityMembers::kOffset] == tags[k], "a city's index and offset");
+    const auto* shown = city[CityMembers::kName].get_ptr<const std::string*>();
+    Require(shown && IsUtf8Of(*shown, name.substr(0, kNameBytesShown)) &&
+                city[CityMembers::kNameLength] == name.size() &&
+                city[CityMembers::kNameTruncated] == (name.size() > kNameBytesShown),
             "a city's name, its shown bytes in UTF-8, and its length");
     bool inside = true;
     for (const int distance : kCityFieldDistances)
         inside = inside && Holds(input, std::int64_t{tags[k]} + distance, 4);
-    Require(Field(city, "error").is_string() != inside, "a city's values, or why they cannot be read");
+    Require(city[CityMembers::kError].is_string() != inside, "a city's values, or why they cannot be read");
     for (std::size_t f = 0; f < kCityFieldDistances.size() && inside; ++f) {
         const std::int64_t position = std::int64_t{tags[k]} + kCityFieldDistances[f];
-        Require(Field(city, kCityFields[f].key) == ValueAt(input, position, 4), "a city's value");
+        Require(city[CityMembers::kFirstValue + f] == ValueAt(input, position, 4), "a city's value");
     }
 }
 

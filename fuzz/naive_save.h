@@ -91,20 +91,21 @@ inline std::int64_t AdvanceWordOf(ImageView image, int number)
     return AdvanceBaseOf(image) + std::int64_t{4} * number;
 }
 
-// Latin-1 bytes as UTF-8.
-inline std::string Utf8Of(std::string_view latin1)
+// Whether utf8 is Latin-1 bytes as UTF-8 two bytes for each of 0x80 and above.
+inline bool IsUtf8Of(std::string_view utf8, std::string_view latin1)
 {
-    std::string utf8(2 * latin1.size(), '\0');
-    char* out = utf8.data();
+    std::size_t at = 0;
     for (const char byte : latin1) {
         const auto code = static_cast<unsigned char>(byte);
         if (code < 0x80) {
-            *out++ = byte;
+            if (at >= utf8.size() || utf8[at++] != byte)
+                return false;
+        } else if (at + 1 >= utf8.size() || utf8[at] != static_cast<char>(0xC0 | code >> 6) ||
+                   utf8[at + 1] != static_cast<char>(0x80 | (code & 0x3F))) {
+            return false;
         } else {
-            *out++ = static_cast<char>(0xC0 | code >> 6);
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            at += 2;
         }
     }
-    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
-    return utf8;
+    return at == utf8.size();
 }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "editor_state.h"
+#include "file_error.h"
 #include "save_layout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // A name can run to the end of a damaged file; no real name is this long, so every face shows
@@ -42,6 +44,10 @@ std::string_view CityName(const EditorState& state, std::size_t k);
 
 // The twelve values of city k.
 CityValues CityValuesOf(const EditorState& state, std::size_t k);
+
+// The error CityValuesOf throws for city k, its first field outside the image, without throwing
+// it; none when every field lies inside.
+std::optional<FileError> CityFieldOutside(const EditorState& state, std::size_t k);
 
 // The twelve values of city CityIdx.
 CityValues ShowCity(const EditorState& state);

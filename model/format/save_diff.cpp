@@ -331,8 +331,8 @@ private:
             return;
         difference.kind = DifferenceKind::CityField;
         for (std::size_t f = 0; f < kCityFieldCount; ++f) {
-            const std::int64_t offsetA = CityFieldPosition(a_, k, static_cast<CityField>(f));
-            const std::int64_t offsetB = CityFieldPosition(b_, j, static_cast<CityField>(f));
+            const std::int64_t offsetA = positionA + a_.Layout.cityFieldDistance[f];
+            const std::int64_t offsetB = positionB + b_.Layout.cityFieldDistance[f];
             if (!Inside(a_, offsetA, 4) || !Inside(b_, offsetB, 4) ||
                 std::memcmp(a_.SaveBuf.data() + offsetA, b_.SaveBuf.data() + offsetB, 4) == 0)
                 continue;

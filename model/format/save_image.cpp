@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -14,15 +15,20 @@ bool Inside(const EditorState& state, std::int64_t position, std::int64_t width)
     return width >= 0 && position >= 0 && position <= SaveSize(state) - width;
 }
 
-[[noreturn]] void ThrowOutside(const EditorState& state, std::int64_t position, std::int64_t width)
+FileError OutsideError(const EditorState& state, std::int64_t position, std::int64_t width)
 {
     const std::int64_t size = SaveSize(state);
     const std::string where = position >= 0 && position < size
                                   ? "The " + std::to_string(width) + " bytes at offset " + std::to_string(position) +
                                         " run past the end of the file's "
                                   : "Offset " + std::to_string(position) + " lies outside the file's ";
-    throw FileError(where + std::to_string(size) + " bytes; the file is damaged or not an Orbantis 3 save",
-                    state.SavePath, position);
+    return FileError(where + std::to_string(size) + " bytes; the file is damaged or not an Orbantis 3 save",
+                     state.SavePath, position);
+}
+
+[[noreturn]] void ThrowOutside(const EditorState& state, std::int64_t position, std::int64_t width)
+{
+    throw OutsideError(state, position, width);
 }
 
 template <int width>
@@ -56,6 +62,13 @@ void CheckRange(const EditorState& state, std::int64_t position, std::int64_t wi
 {
     if (!Inside(state, position, width))
         ThrowOutside(state, position, width);
+}
+
+std::optional<FileError> RangeError(const EditorState& state, std::int64_t position, std::int64_t width)
+{
+    if (Inside(state, position, width))
+        return std::nullopt;
+    return OutsideError(state, position, width);
 }
 
 std::int16_t ReadInt16(const EditorState& state, std::int64_t position)

@@ -6,11 +6,17 @@
 #pragma once
 
 #include "editor_state.h"
+#include "file_error.h"
 
 #include <cstdint>
+#include <optional>
 
 // Throws FileError unless bytes position .. position+width-1 all lie inside the image.
 void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width);
+
+// The error CheckRange throws for those bytes, or none where they lie inside: for a caller that
+// reports a refusal and goes on, as a report of a damaged file does for many of its cities.
+std::optional<FileError> RangeError(const EditorState& state, std::int64_t position, std::int64_t width);
 
 // Little-endian two's complement fields; readers sign-extend, writers store the low bits and
 // note in FileBytes what the file held where they write.

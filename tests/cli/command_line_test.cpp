@@ -1,13 +1,16 @@
 // o3save's command line as a script author meets it: cities named by digits, mistyped commands,
 // and names of files that would reach the terminal as commands.
 #include "run_o3save.h"
+#include "text_table.h"
 #include "text_width.h"
 #include "two_city_save.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -157,6 +160,28 @@ TEST(DisplayWidth, StopsCountingAtMost)
           std::tuple{ascii, 25, 20}, std::tuple{wide, 8, 8}, std::tuple{wide, 9, 9}, std::tuple{wide, 10, 10}})
         EXPECT_EQ(DisplayWidth(text, static_cast<std::size_t>(most)), static_cast<std::size_t>(cells))
             << text << " at most " << most;
+}
+
+TEST(NumberCell, WritesDecimalsAsToStringDoes)
+{
+    for (const std::int64_t value : {std::int64_t{0}, std::int64_t{7}, std::int64_t{10}, std::int64_t{99},
+                                     std::int64_t{100}, std::int64_t{-1}, std::int64_t{-10}, std::int64_t{-100},
+                                     std::int64_t{1234567890}, std::int64_t{-2147483648}, INT64_MAX, INT64_MIN})
+        EXPECT_EQ(std::string_view(NumberCell(value)), std::to_string(value));
+}
+
+TEST(TextTable, NumberCellsArePaddedAsText)
+{
+    const TextTable table({{"", 6, Align::Right, "  "}, {"", 4, Align::Left, "|"}, {"", 2, Align::Right}});
+    for (const std::int64_t value : {std::int64_t{5}, std::int64_t{-1234}, std::int64_t{123456789}}) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            std::string asNumber = "x";
+            std::string asText = "x";
+            table.appendNumber(asNumber, column, value);
+            table.appendCell(asText, column, std::to_string(value));
+            EXPECT_EQ(asNumber, asText) << value << " in column " << column;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

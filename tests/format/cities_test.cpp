@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -354,6 +355,30 @@ TEST(CityFields, ACityJustInsideEitherEndIsRead)
         const CityValues values = ShowCity(state);
         for (std::size_t i = 0; i < kCityFieldCount; ++i)
             EXPECT_EQ(values[i], static_cast<std::int32_t>(value(i))) << position << ' ' << kCityFields[i].key;
+    }
+}
+
+// A city whose fields run out of the file at either end: CityFieldOutside tells the error that
+// CityValuesOf throws, without throwing it; a city just inside has none.
+TEST(CityFields, AFieldOutsideIsToldAsCityValuesOfThrowsIt)
+{
+    for (const std::int32_t position : {1, 147, 148, 1000 - 144, 1000 - 143, 1000 - 16}) {
+        Bytes image = Blank(1000);
+        PutCity(image, static_cast<std::size_t>(position), "");
+        const EditorState state = FirstCityShown(image);
+        ASSERT_EQ(CityCount(state), 1u) << position;
+
+        const std::optional<FileError> outside = CityFieldOutside(state, 0);
+        try {
+            CityValuesOf(state, 0);
+            EXPECT_FALSE(outside.has_value()) << position;
+        } catch (const FileError& thrown) {
+            ASSERT_TRUE(outside.has_value()) << position;
+            EXPECT_STREQ(outside->what(), thrown.what()) << position;
+            EXPECT_EQ(outside->path(), thrown.path()) << position;
+            EXPECT_EQ(outside->offset(), thrown.offset()) << position;
+        }
+        EXPECT_EQ(outside.has_value(), position != 148 && position != 1000 - 144) << position;
     }
 }
 

@@ -418,4 +418,3 @@ int WriteDiffOf(const EditorState& a, const EditorState& b, const DiffRequest& r
     writer->finish(same, hidden);
     return same ? kDiffSame : kDiffDiffer;
 }
-

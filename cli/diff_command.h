@@ -1,5 +1,6 @@
 // diff: what changed between two saves, in the file's own terms, as the columns of set's change
-// list or as one JSON document, written as it is found.
+// list or as one JSON document, written as it is found (diff_report.cpp; the command itself is
+// diff_command.cpp).
 #pragma once
 
 #include "editor_state.h"

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -213,44 +214,45 @@ private:
         return at_ != start;
     }
 
-    // A string, into kept unless it is null: escapes decoded, and only well-formed UTF-8. The
-    // characters are gathered on the stack and handed to the string a piece at a time.
+    // A string, into kept unless it is null: escapes decoded, and only well-formed UTF-8. Each
+    // run of characters between escapes is checked in place and handed over whole.
     bool string(std::string* kept)
     {
         if (kept)
             kept->clear();
         if (!take('"'))
             return false;
-        char piece[1024];
-        std::size_t used = 0;
         for (;;) {
-            if (used + 4 > sizeof piece) {
-                if (kept)
-                    kept->append(piece, used);
-                used = 0;
+            const char* const run = at_;
+            while (at_ != end_) {
+                const auto byte = static_cast<unsigned char>(*at_);
+                if (kPlain[byte])
+                    ++at_;
+                else if (byte < 0x80 || !utf8())
+                    break;
             }
-            if (at_ == end_)
-                return false;
-            const auto byte = static_cast<unsigned char>(*at_);
-            if (byte == '"') {
-                ++at_;
-                if (kept)
-                    kept->append(piece, used);
+            if (kept)
+                kept->append(run, static_cast<std::size_t>(at_ - run));
+            if (take('"'))
                 return true;
-            }
-            if (byte == '\\') {
-                ++at_;
-                if (!escape(piece, used))
-                    return false;
-            } else if (byte < 0x20) {
+            if (!take('\\'))
+                return false;  // the end of the text, a control character, or what is no UTF-8
+            char piece[4];
+            std::size_t used = 0;
+            if (!escape(piece, used))
                 return false;
-            } else if (byte < 0x80) {
-                piece[used++] = *at_++;
-            } else if (!utf8(piece, used)) {
-                return false;
-            }
+            if (kept)
+                kept->append(piece, used);
         }
     }
+
+    // The bytes that stand for themselves in a string: ASCII but for controls, quote and backslash.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = 0x20; byte < 0x80; ++byte)
+            plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+        return plain;
+    }();
 
     // The escape behind a backslash, into out at used (room for four bytes).
     bool escape(char* out, std::size_t& used)
@@ -328,9 +330,9 @@ private:
         return true;
     }
 
-    // One character of two to four bytes, at a lead byte, into out at used: no overlong form, no
-    // surrogate, none past U+10FFFF.
-    bool utf8(char* out, std::size_t& used)
+    // Past one character of two to four bytes, at a lead byte: no overlong form, no surrogate,
+    // none past U+10FFFF; false, not moved, where it is none.
+    bool utf8()
     {
         const auto lead = static_cast<unsigned char>(*at_);
         int more = 0;
@@ -356,8 +358,7 @@ private:
             if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
                 return false;
         }
-        for (int i = 0; i <= more; ++i)
-            out[used++] = *at_++;
+        at_ += more + 1;
         return true;
     }
 

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -190,14 +189,13 @@ std::vector<std::int64_t> MatchedCities(ImageView a, ImageView b, const std::vec
 {
     std::vector<std::int64_t> match(tagsA.size(), -1);
     matchedInB.assign(tagsB.size(), false);
-    std::map<std::int32_t, std::size_t> positionsB;
-    for (std::size_t j = 0; j < tagsB.size(); ++j)
-        positionsB[tagsB[j]] = j;
     for (std::size_t k = 0; k < tagsA.size(); ++k) {
-        const auto found = positionsB.find(tagsA[k]);
-        if (found != positionsB.end()) {
-            match[k] = static_cast<std::int64_t>(found->second);
-            matchedInB[found->second] = true;
+        // The tags are in file order.
+        const auto found = std::lower_bound(tagsB.begin(), tagsB.end(), tagsA[k]);
+        if (found != tagsB.end() && *found == tagsA[k]) {
+            const auto j = static_cast<std::size_t>(found - tagsB.begin());
+            match[k] = static_cast<std::int64_t>(j);
+            matchedInB[j] = true;
         }
     }
     for (std::size_t j = 0; j < tagsB.size(); ++j) {
@@ -297,12 +295,12 @@ Differences SlowComparison(ImageView a, ImageView b)
         if (from < to)
             std::fill(known.begin() + from, known.begin() + to, std::uint8_t{1});
     };
-    for (const ImageView image : {a, b}) {
+    for (const auto& [image, tags] : {std::pair{a, &tagsA}, std::pair{b, &tagsB}}) {
         mark(kTurnAt, 2);
         mark(kYearAt, 2);
         mark(kAdvanceCountAt, 4);
         mark(AdvanceWordOf(image, 1), std::int64_t{4} * kAdvanceCount);
-        for (const std::int32_t position : TagsOf(image)) {
+        for (const std::int32_t position : *tags) {
             mark(position, sizeof kTagBytes);
             for (const int distance : kCityFieldDistances)
                 mark(position + distance, 4);

@@ -145,6 +145,20 @@ CityValues CityValuesOf(const EditorState& state, std::size_t k)
     return values;
 }
 
+std::optional<std::int64_t> ReadCityValues(const EditorState& state, std::size_t k, CityValues& values)
+{
+    const std::int64_t position = state.CityPos.at(k);
+    CityValues read{};
+    for (std::size_t i = 0; i < kCityFieldCount; ++i) {
+        const std::int64_t at = position + state.Layout.cityFieldDistance[i];
+        if (!InsideImage(state, at, 4))
+            return at;
+        read[i] = ReadInt32(state, at);
+    }
+    values = read;
+    return std::nullopt;
+}
+
 std::optional<FileError> CityFieldOutside(const EditorState& state, std::size_t k)
 {
     const std::int64_t position = state.CityPos.at(k);

@@ -45,6 +45,11 @@ std::string_view CityName(const EditorState& state, std::size_t k);
 // The twelve values of city k.
 CityValues CityValuesOf(const EditorState& state, std::size_t k);
 
+// City k's twelve values into values, where every field lies inside the image; else the
+// position of its first field outside it (of four bytes), values untouched. One look at each
+// field, for a report that reads every city and tells why it cannot.
+std::optional<std::int64_t> ReadCityValues(const EditorState& state, std::size_t k, CityValues& values);
+
 // The error CityValuesOf throws for city k, its first field outside the image, without throwing
 // it; none when every field lies inside.
 std::optional<FileError> CityFieldOutside(const EditorState& state, std::size_t k);

@@ -2,28 +2,24 @@
 
 #include "file_error.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace {
 
-// The one rule of every access: width bytes from position lie inside the image. Inline, so that
-// with the width known it costs two compares.
-bool Inside(const EditorState& state, std::int64_t position, std::int64_t width)
+void AppendDecimal(std::string& out, std::int64_t value)
 {
-    return width >= 0 && position >= 0 && position <= SaveSize(state) - width;
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 FileError OutsideError(const EditorState& state, std::int64_t position, std::int64_t width)
 {
-    const std::int64_t size = SaveSize(state);
-    const std::string where = position >= 0 && position < size
-                                  ? "The " + std::to_string(width) + " bytes at offset " + std::to_string(position) +
-                                        " run past the end of the file's "
-                                  : "Offset " + std::to_string(position) + " lies outside the file's ";
-    return FileError(where + std::to_string(size) + " bytes; the file is damaged or not an Orbantis 3 save",
-                     state.SavePath, position);
+    std::string reason;
+    AppendOutsideReason(reason, state, position, width);
+    return FileError(reason, state.SavePath, position);
 }
 
 [[noreturn]] void ThrowOutside(const EditorState& state, std::int64_t position, std::int64_t width)
@@ -34,7 +30,7 @@ FileError OutsideError(const EditorState& state, std::int64_t position, std::int
 template <int width>
 std::uint32_t ReadLittleEndian(const EditorState& state, std::int64_t position)
 {
-    if (!Inside(state, position, width))
+    if (!InsideImage(state, position, width))
         ThrowOutside(state, position, width);
     const std::uint8_t* const bytes = state.SaveBuf.data() + position;
     std::uint32_t value = 0;
@@ -46,7 +42,7 @@ std::uint32_t ReadLittleEndian(const EditorState& state, std::int64_t position)
 template <int width>
 void WriteLittleEndian(EditorState& state, std::int64_t position, std::uint32_t value)
 {
-    if (!Inside(state, position, width))
+    if (!InsideImage(state, position, width))
         ThrowOutside(state, position, width);
     for (int i = 0; i < width; ++i) {
         std::uint8_t& byte = state.SaveBuf[static_cast<std::size_t>(position + i)];
@@ -60,15 +56,33 @@ void WriteLittleEndian(EditorState& state, std::int64_t position, std::uint32_t 
 
 void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width)
 {
-    if (!Inside(state, position, width))
+    if (!InsideImage(state, position, width))
         ThrowOutside(state, position, width);
 }
 
 std::optional<FileError> RangeError(const EditorState& state, std::int64_t position, std::int64_t width)
 {
-    if (Inside(state, position, width))
+    if (InsideImage(state, position, width))
         return std::nullopt;
     return OutsideError(state, position, width);
+}
+
+void AppendOutsideReason(std::string& out, const EditorState& state, std::int64_t position, std::int64_t width)
+{
+    const std::int64_t size = SaveSize(state);
+    if (position >= 0 && position < size) {
+        out += "The ";
+        AppendDecimal(out, width);
+        out += " bytes at offset ";
+        AppendDecimal(out, position);
+        out += " run past the end of the file's ";
+    } else {
+        out += "Offset ";
+        AppendDecimal(out, position);
+        out += " lies outside the file's ";
+    }
+    AppendDecimal(out, size);
+    out += " bytes; the file is damaged or not an Orbantis 3 save";
 }
 
 std::int16_t ReadInt16(const EditorState& state, std::int64_t position)

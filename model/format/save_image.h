@@ -10,6 +10,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+// Whether bytes position .. position+width-1 all lie inside the image: the one rule of every access.
+inline bool InsideImage(const EditorState& state, std::int64_t position, std::int64_t width)
+{
+    return width >= 0 && position >= 0 && position <= SaveSize(state) - width;
+}
 
 // Throws FileError unless bytes position .. position+width-1 all lie inside the image.
 void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width);
@@ -17,6 +24,10 @@ void CheckRange(const EditorState& state, std::int64_t position, std::int64_t wi
 // The error CheckRange throws for those bytes, or none where they lie inside: for a caller that
 // reports a refusal and goes on, as a report of a damaged file does for many of its cities.
 std::optional<FileError> RangeError(const EditorState& state, std::int64_t position, std::int64_t width);
+
+// Appends that error's text for bytes that do not lie inside the image to out, with no string
+// of its own: a report of a damaged file tells it for thousands of cities.
+void AppendOutsideReason(std::string& out, const EditorState& state, std::int64_t position, std::int64_t width);
 
 // Little-endian two's complement fields; readers sign-extend, writers store the low bits and
 // note in FileBytes what the file held where they write.

@@ -2,6 +2,7 @@
 #include "file_error.h"
 #include "fixture_layout.h"
 #include "save_bytes.h"
+#include "save_image.h"
 #include "scan_images.h"
 
 #include <gtest/gtest.h>
@@ -359,7 +360,8 @@ TEST(CityFields, ACityJustInsideEitherEndIsRead)
 }
 
 // A city whose fields run out of the file at either end: CityFieldOutside tells the error that
-// CityValuesOf throws, without throwing it; a city just inside has none.
+// CityValuesOf throws, without throwing it, and ReadCityValues the offset it names, whose reason
+// AppendOutsideReason appends; a city just inside has none, and ReadCityValues its values.
 TEST(CityFields, AFieldOutsideIsToldAsCityValuesOfThrowsIt)
 {
     for (const std::int32_t position : {1, 147, 148, 1000 - 144, 1000 - 143, 1000 - 16}) {
@@ -369,14 +371,25 @@ TEST(CityFields, AFieldOutsideIsToldAsCityValuesOfThrowsIt)
         ASSERT_EQ(CityCount(state), 1u) << position;
 
         const std::optional<FileError> outside = CityFieldOutside(state, 0);
+        CityValues untouched{};
+        untouched.fill(-7);
+        CityValues read = untouched;
+        const std::optional<std::int64_t> outsideAt = ReadCityValues(state, 0, read);
         try {
-            CityValuesOf(state, 0);
+            EXPECT_EQ(CityValuesOf(state, 0), read) << position;
             EXPECT_FALSE(outside.has_value()) << position;
+            EXPECT_FALSE(outsideAt.has_value()) << position;
         } catch (const FileError& thrown) {
             ASSERT_TRUE(outside.has_value()) << position;
             EXPECT_STREQ(outside->what(), thrown.what()) << position;
             EXPECT_EQ(outside->path(), thrown.path()) << position;
             EXPECT_EQ(outside->offset(), thrown.offset()) << position;
+            ASSERT_TRUE(outsideAt.has_value()) << position;
+            EXPECT_EQ(outsideAt, thrown.offset()) << position;
+            std::string reason = "kept ";
+            AppendOutsideReason(reason, state, *outsideAt, 4);
+            EXPECT_EQ(reason, std::string("kept ") + thrown.what()) << position;
+            EXPECT_EQ(read, untouched) << position;
         }
         EXPECT_EQ(outside.has_value(), position != 148 && position != 1000 - 144) << position;
     }

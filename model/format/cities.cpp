@@ -159,16 +159,6 @@ std::optional<std::int64_t> ReadCityValues(const EditorState& state, std::size_t
     return std::nullopt;
 }
 
-std::optional<FileError> CityFieldOutside(const EditorState& state, std::size_t k)
-{
-    const std::int64_t position = state.CityPos.at(k);
-    for (std::size_t i = 0; i < kCityFieldCount; ++i) {
-        if (std::optional<FileError> outside = RangeError(state, position + state.Layout.cityFieldDistance[i], 4))
-            return outside;
-    }
-    return std::nullopt;
-}
-
 CityValues ShowCity(const EditorState& state)
 {
     return CityValuesOf(state, ShownCity(state));

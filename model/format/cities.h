@@ -3,7 +3,6 @@
 #pragma once
 
 #include "editor_state.h"
-#include "file_error.h"
 #include "save_layout.h"
 
 #include <array>
@@ -49,10 +48,6 @@ CityValues CityValuesOf(const EditorState& state, std::size_t k);
 // position of its first field outside it (of four bytes), values untouched. One look at each
 // field, for a report that reads every city and tells why it cannot.
 std::optional<std::int64_t> ReadCityValues(const EditorState& state, std::size_t k, CityValues& values);
-
-// The error CityValuesOf throws for city k, its first field outside the image, without throwing
-// it; none when every field lies inside.
-std::optional<FileError> CityFieldOutside(const EditorState& state, std::size_t k);
 
 // The twelve values of city CityIdx.
 CityValues ShowCity(const EditorState& state);

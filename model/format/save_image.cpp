@@ -60,13 +60,6 @@ void CheckRange(const EditorState& state, std::int64_t position, std::int64_t wi
         ThrowOutside(state, position, width);
 }
 
-std::optional<FileError> RangeError(const EditorState& state, std::int64_t position, std::int64_t width)
-{
-    if (InsideImage(state, position, width))
-        return std::nullopt;
-    return OutsideError(state, position, width);
-}
-
 void AppendOutsideReason(std::string& out, const EditorState& state, std::int64_t position, std::int64_t width)
 {
     const std::int64_t size = SaveSize(state);

@@ -6,10 +6,8 @@
 #pragma once
 
 #include "editor_state.h"
-#include "file_error.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // Whether bytes position .. position+width-1 all lie inside the image: the one rule of every access.
@@ -21,12 +19,8 @@ inline bool InsideImage(const EditorState& state, std::int64_t position, std::in
 // Throws FileError unless bytes position .. position+width-1 all lie inside the image.
 void CheckRange(const EditorState& state, std::int64_t position, std::int64_t width);
 
-// The error CheckRange throws for those bytes, or none where they lie inside: for a caller that
-// reports a refusal and goes on, as a report of a damaged file does for many of its cities.
-std::optional<FileError> RangeError(const EditorState& state, std::int64_t position, std::int64_t width);
-
-// Appends that error's text for bytes that do not lie inside the image to out, with no string
-// of its own: a report of a damaged file tells it for thousands of cities.
+// Appends the text of the error CheckRange throws for bytes that do not lie inside the image to
+// out, with no string of its own: a report of a damaged file tells it for thousands of cities.
 void AppendOutsideReason(std::string& out, const EditorState& state, std::int64_t position, std::int64_t width);
 
 // Little-endian two's complement fields; readers sign-extend, writers store the low bits and

@@ -359,9 +359,9 @@ TEST(CityFields, ACityJustInsideEitherEndIsRead)
     }
 }
 
-// A city whose fields run out of the file at either end: CityFieldOutside tells the error that
-// CityValuesOf throws, without throwing it, and ReadCityValues the offset it names, whose reason
-// AppendOutsideReason appends; a city just inside has none, and ReadCityValues its values.
+// A city whose fields run out of the file at either end: ReadCityValues gives the offset that
+// CityValuesOf's error names, whose reason AppendOutsideReason appends, and leaves the values
+// untouched; a city just inside has none, and ReadCityValues its values.
 TEST(CityFields, AFieldOutsideIsToldAsCityValuesOfThrowsIt)
 {
     for (const std::int32_t position : {1, 147, 148, 1000 - 144, 1000 - 143, 1000 - 16}) {
@@ -370,20 +370,14 @@ TEST(CityFields, AFieldOutsideIsToldAsCityValuesOfThrowsIt)
         const EditorState state = FirstCityShown(image);
         ASSERT_EQ(CityCount(state), 1u) << position;
 
-        const std::optional<FileError> outside = CityFieldOutside(state, 0);
         CityValues untouched{};
         untouched.fill(-7);
         CityValues read = untouched;
         const std::optional<std::int64_t> outsideAt = ReadCityValues(state, 0, read);
         try {
             EXPECT_EQ(CityValuesOf(state, 0), read) << position;
-            EXPECT_FALSE(outside.has_value()) << position;
             EXPECT_FALSE(outsideAt.has_value()) << position;
         } catch (const FileError& thrown) {
-            ASSERT_TRUE(outside.has_value()) << position;
-            EXPECT_STREQ(outside->what(), thrown.what()) << position;
-            EXPECT_EQ(outside->path(), thrown.path()) << position;
-            EXPECT_EQ(outside->offset(), thrown.offset()) << position;
             ASSERT_TRUE(outsideAt.has_value()) << position;
             EXPECT_EQ(outsideAt, thrown.offset()) << position;
             std::string reason = "kept ";
@@ -391,7 +385,7 @@ TEST(CityFields, AFieldOutsideIsToldAsCityValuesOfThrowsIt)
             EXPECT_EQ(reason, std::string("kept ") + thrown.what()) << position;
             EXPECT_EQ(read, untouched) << position;
         }
-        EXPECT_EQ(outside.has_value(), position != 148 && position != 1000 - 144) << position;
+        EXPECT_EQ(outsideAt.has_value(), position != 148 && position != 1000 - 144) << position;
     }
 }
 

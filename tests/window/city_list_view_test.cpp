@@ -4,8 +4,14 @@
 
 #include <QAbstractListModel>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <algorithm>
 
 // Rows named by their number; counts the names asked for.
 class NumberedRows : public QAbstractListModel {
@@ -130,6 +136,8 @@ private slots:
         QTest::newRow("narrow letters") << times(QStringLiteral("il"), 150);
         QTest::newRow("tags back to back") << times(QStringLiteral("CITY\u0094"), 52) + QChar(0x2026);
         QTest::newRow("controls, then letters") << times(QStringLiteral("\u0094"), 200) + QStringLiteral("Rome");
+        QTest::newRow("U+009C, no separator here") << times(QStringLiteral("Rome\u009c"), 60);
+        QTest::newRow("U+009C first") << QStringLiteral("\u009cRome");
         QTest::newRow("spaces") << times(QStringLiteral(" "), 250) + QStringLiteral("Rome");
         QTest::newRow("ligatures") << times(QStringLiteral("ffi"), 90);
         QTest::newRow("kerning pairs") << times(QStringLiteral("AVTo"), 70);
@@ -145,8 +153,48 @@ private slots:
              {QFont(QStringLiteral("Liberation Sans Narrow"), 8), QFont(QStringLiteral("Serif"), 13)}) {
             const QFontMetrics metrics(font);
             for (int width : {0, 1, 7, 40, 163, 400, 1500, 6000})
-                QCOMPARE(ShownRowText(metrics, text, width), metrics.elidedText(text, Qt::ElideRight, width));
+                QCOMPARE(ShownRowText(metrics, text, width),
+                         metrics.elidedText(text, Qt::ElideRight, width, Qt::TextLongestVariant));
         }
+    }
+
+    // Qt's text drawing shows only what comes before a U+009C (a separator of length variants
+    // to it); a row shows the byte 0x9C as a character and the rest of the name after it.
+    void aRowShowsWhatFollowsU009C_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("front");  // what Qt's drawing would show of text
+        QTest::newRow("between words") << QStringLiteral("Rome\u009cParis") << QStringLiteral("Rome");
+        QTest::newRow("first") << QStringLiteral("\u009cParis") << QString();
+        QTest::newRow("long, elided") << QStringLiteral("Rome\u009c").repeated(60) << QStringLiteral("Rome");
+    }
+    void aRowShowsWhatFollowsU009C()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, front);
+        QStringListModel names({text});
+        CityRowDelegate delegate;
+        QStyleOptionViewItem option;
+        option.font = QFont(QStringLiteral("Liberation Sans Narrow"), 8);
+        option.fontMetrics = QFontMetrics(option.font);
+        option.rect = QRect(0, 0, 169, 13);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        option.state = QStyle::State_Enabled;
+        QImage row(option.rect.size(), QImage::Format_RGB32);
+        row.fill(Qt::white);
+        {
+            QPainter painter(&row);
+            delegate.paint(&painter, option, names.index(0));
+        }
+        int inkEnd = 0;  // one past the rightmost column with ink
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x)
+                if (qGray(row.pixel(x, y)) < 160)
+                    inkEnd = std::max(inkEnd, x + 1);
+        constexpr int kMargin = 3;
+        constexpr int kBoxAtLeast = 2;  // the width U+009C's box adds, at the least
+        QVERIFY2(inkEnd > kMargin + option.fontMetrics.horizontalAdvance(front) + kBoxAtLeast,
+                 qPrintable(QStringLiteral("ink ends at %1").arg(inkEnd)));
     }
 };
 

@@ -29,9 +29,11 @@ void DrawRowText(QPainter& painter, const QRect& rect, const QString& shown)
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
-    const QPointF position(rect.left(), rect.top() + (rect.height() - line.height()) / 2);
-    // Clipped to the row where it reaches past it, as drawText clips.
-    const bool clip = !QRectF(rect).contains(QRectF(position, QSizeF(line.naturalTextWidth(), line.height())));
+    // Centred by its ascent and descent, not its whole-pixel height, and clipped to the row only
+    // where it reaches past it: where drawText puts it.
+    const qreal height = line.ascent() + line.descent();
+    const QPointF position(rect.left(), rect.top() + (rect.height() - height) / 2);
+    const bool clip = !QRectF(rect).contains(QRectF(position, QSizeF(line.naturalTextWidth(), height)));
     painter.save();
     if (clip)
         painter.setClipRect(rect, Qt::IntersectClip);

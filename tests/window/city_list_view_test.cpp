@@ -159,7 +159,8 @@ private slots:
     }
 
     // Qt's text drawing shows only what comes before a U+009C (a separator of length variants
-    // to it); a row shows the byte 0x9C as a character and the rest of the name after it.
+    // to it); a row shows the byte 0x9C as a character and the rest of the name after it, placed
+    // where drawText places a row's text.
     void aRowShowsWhatFollowsU009C_data()
     {
         QTest::addColumn<QString>("text");
@@ -172,29 +173,42 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, front);
-        QStringListModel names({text});
-        CityRowDelegate delegate;
-        QStyleOptionViewItem option;
-        option.font = QFont(QStringLiteral("Liberation Sans Narrow"), 8);
-        option.fontMetrics = QFontMetrics(option.font);
-        option.rect = QRect(0, 0, 169, 13);
-        option.palette.setColor(QPalette::Text, Qt::black);
-        option.state = QStyle::State_Enabled;
-        QImage row(option.rect.size(), QImage::Format_RGB32);
-        row.fill(Qt::white);
-        {
-            QPainter painter(&row);
-            delegate.paint(&painter, option, names.index(0));
+        // The window's font, and one whose line is no whole number of pixels high.
+        for (const QFont& font :
+             {QFont(QStringLiteral("Liberation Sans Narrow"), 8), QFont(QStringLiteral("Monospace"), 7)}) {
+            QStringListModel names({text, front});
+            CityRowDelegate delegate;
+            QStyleOptionViewItem option;
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
+            option.rect = QRect(0, 0, 169, 13);
+            option.palette.setColor(QPalette::Text, Qt::black);
+            option.state = QStyle::State_Enabled;
+            const auto paintRow = [&](int k) {
+                QImage image(option.rect.size(), QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                delegate.paint(&painter, option, names.index(k));
+                return image;
+            };
+            const QImage row = paintRow(0);
+            const QImage frontRow = paintRow(1);  // drawn by drawText: no U+009C in it
+            constexpr int kMargin = 3;
+            // In front of the U+009C, the row is what drawText draws of that part, to the pixel
+            // (but for the last two columns, which the box's own edge may shade).
+            constexpr int kBoxEdge = 2;
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < kMargin + option.fontMetrics.horizontalAdvance(front) - kBoxEdge; ++x)
+                    QCOMPARE(row.pixel(x, y), frontRow.pixel(x, y));
+            int inkEnd = 0;  // one past the rightmost column with ink
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x)
+                    if (qGray(row.pixel(x, y)) < 160)
+                        inkEnd = std::max(inkEnd, x + 1);
+            constexpr int kBoxAtLeast = 2;  // the width U+009C's box adds, at the least
+            QVERIFY2(inkEnd > kMargin + option.fontMetrics.horizontalAdvance(front) + kBoxAtLeast,
+                     qPrintable(QStringLiteral("ink ends at %1").arg(inkEnd)));
         }
-        int inkEnd = 0;  // one past the rightmost column with ink
-        for (int y = 0; y < row.height(); ++y)
-            for (int x = 0; x < row.width(); ++x)
-                if (qGray(row.pixel(x, y)) < 160)
-                    inkEnd = std::max(inkEnd, x + 1);
-        constexpr int kMargin = 3;
-        constexpr int kBoxAtLeast = 2;  // the width U+009C's box adds, at the least
-        QVERIFY2(inkEnd > kMargin + option.fontMetrics.horizontalAdvance(front) + kBoxAtLeast,
-                 qPrintable(QStringLiteral("ink ends at %1").arg(inkEnd)));
     }
 };
 

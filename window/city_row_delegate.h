@@ -8,8 +8,9 @@
 class QFontMetrics;
 
 // What a row of width shows of text: text elided at the right, as QFontMetrics::elidedText
-// gives it. Only a long text's start can show: it is laid out by prefixes that double until one
-// is cut well past the row's end, so that a name of 256 bytes costs what its shown part does.
+// gives it with every character kept (Qt::TextLongestVariant: U+009C separates no variants).
+// Only a long text's start can show: it is laid out by prefixes that double until one is cut
+// well past the row's end, so that a name of 256 bytes costs what its shown part does.
 QString ShownRowText(const QFontMetrics& metrics, const QString& text, int width);
 
 class CityRowDelegate : public QStyledItemDelegate {

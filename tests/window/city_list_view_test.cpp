@@ -4,8 +4,14 @@
 
 #include <QAbstractListModel>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <algorithm>
 
 // Rows named by their number; counts the names asked for.
 class NumberedRows : public QAbstractListModel {
@@ -130,6 +136,8 @@ private slots:
         QTest::newRow("narrow letters") << times(QStringLiteral("il"), 150);
         QTest::newRow("tags back to back") << times(QStringLiteral("CITY\u0094"), 52) + QChar(0x2026);
         QTest::newRow("controls, then letters") << times(QStringLiteral("\u0094"), 200) + QStringLiteral("Rome");
+        QTest::newRow("U+009C, no separator here") << times(QStringLiteral("Rome\u009c"), 60);
+        QTest::newRow("U+009C first") << QStringLiteral("\u009cRome");
         QTest::newRow("spaces") << times(QStringLiteral(" "), 250) + QStringLiteral("Rome");
         QTest::newRow("ligatures") << times(QStringLiteral("ffi"), 90);
         QTest::newRow("kerning pairs") << times(QStringLiteral("AVTo"), 70);
@@ -145,7 +153,61 @@ private slots:
              {QFont(QStringLiteral("Liberation Sans Narrow"), 8), QFont(QStringLiteral("Serif"), 13)}) {
             const QFontMetrics metrics(font);
             for (int width : {0, 1, 7, 40, 163, 400, 1500, 6000})
-                QCOMPARE(ShownRowText(metrics, text, width), metrics.elidedText(text, Qt::ElideRight, width));
+                QCOMPARE(ShownRowText(metrics, text, width),
+                         metrics.elidedText(text, Qt::ElideRight, width, Qt::TextLongestVariant));
+        }
+    }
+
+    // Qt's text drawing shows only what comes before a U+009C (a separator of length variants
+    // to it); a row shows the byte 0x9C as a character and the rest of the name after it, placed
+    // where drawText places a row's text.
+    void aRowShowsWhatFollowsU009C_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("front");  // what Qt's drawing would show of text
+        QTest::newRow("between words") << QStringLiteral("Rome\u009cParis") << QStringLiteral("Rome");
+        QTest::newRow("first") << QStringLiteral("\u009cParis") << QString();
+        QTest::newRow("long, elided") << QStringLiteral("Rome\u009c").repeated(60) << QStringLiteral("Rome");
+    }
+    void aRowShowsWhatFollowsU009C()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, front);
+        // The window's font, and one whose line is no whole number of pixels high.
+        for (const QFont& font :
+             {QFont(QStringLiteral("Liberation Sans Narrow"), 8), QFont(QStringLiteral("Monospace"), 7)}) {
+            QStringListModel names({text, front});
+            CityRowDelegate delegate;
+            QStyleOptionViewItem option;
+            option.font = font;
+            option.fontMetrics = QFontMetrics(font);
+            option.rect = QRect(0, 0, 169, 13);
+            option.palette.setColor(QPalette::Text, Qt::black);
+            option.state = QStyle::State_Enabled;
+            const auto paintRow = [&](int k) {
+                QImage image(option.rect.size(), QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                delegate.paint(&painter, option, names.index(k));
+                return image;
+            };
+            const QImage row = paintRow(0);
+            const QImage frontRow = paintRow(1);  // drawn by drawText: no U+009C in it
+            constexpr int kMargin = 3;
+            // In front of the U+009C, the row is what drawText draws of that part, to the pixel
+            // (but for the last two columns, which the box's own edge may shade).
+            constexpr int kBoxEdge = 2;
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < kMargin + option.fontMetrics.horizontalAdvance(front) - kBoxEdge; ++x)
+                    QCOMPARE(row.pixel(x, y), frontRow.pixel(x, y));
+            int inkEnd = 0;  // one past the rightmost column with ink
+            for (int y = 0; y < row.height(); ++y)
+                for (int x = 0; x < row.width(); ++x)
+                    if (qGray(row.pixel(x, y)) < 160)
+                        inkEnd = std::max(inkEnd, x + 1);
+            constexpr int kBoxAtLeast = 2;  // the width U+009C's box adds, at the least
+            QVERIFY2(inkEnd > kMargin + option.fontMetrics.horizontalAdvance(front) + kBoxAtLeast,
+                     qPrintable(QStringLiteral("ink ends at %1").arg(inkEnd)));
         }
     }
 };

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -116,7 +117,7 @@ struct Edit {
 
 class Editor {
 public:
-    Editor(EditorState& state, ImageView input) : state_(state), input_(input), written_(input.size(), false) {}
+    Editor(EditorState& state, ImageView input) : state_(state), input_(input), written_(input.size(), 0) {}
 
     // Up to eight cities, as the input picks them (the same one again, too): their values
     // written back inverted or as they are.
@@ -203,7 +204,7 @@ public:
         }
     }
 
-    bool written(std::size_t offset) const { return written_[offset]; }
+    bool written(std::size_t offset) const { return written_[offset] != 0; }
 
 private:
     bool throwsOnApply(std::size_t k)
@@ -219,12 +220,12 @@ private:
     void mark(std::int64_t position, int width)
     {
         for (int i = 0; i < width; ++i)
-            written_.at(static_cast<std::size_t>(position + i)) = true;
+            written_.at(static_cast<std::size_t>(position + i)) = 1;
     }
 
     EditorState& state_;
     ImageView input_;
-    std::vector<bool> written_;
+    std::vector<std::uint8_t> written_;  // bytes, not bits: asked about every byte of the input
     std::vector<Edit> log_;
 };
 
@@ -255,8 +256,18 @@ std::vector<FieldChange> ChangedFields(const EditorState& state, ImageView input
 {
     const ImageView image(state.SaveBuf.data(), state.SaveBuf.size());
     std::vector<FieldChange> changes;
+    // The bytes of a field read as one word: values of one width differ exactly where their
+    // bytes do, most do not, and a word costs the sanitizer one check rather than one a byte.
+    const auto word = [](ImageView bytes, std::int64_t offset, int width) {
+        std::uint32_t value = 0;
+        if (width == 2)
+            std::memcpy(&value, bytes.data() + offset, 2);
+        else
+            std::memcpy(&value, bytes.data() + offset, 4);
+        return value;
+    };
     const auto consider = [&](FieldKind kind, int number, CityField field, std::int64_t offset, int width) {
-        if (!Holds(input, offset, width))
+        if (!Holds(input, offset, width) || word(input, offset, width) == word(image, offset, width))
             return;
         const std::int32_t before = ValueAt(input, offset, width);
         const std::int32_t after = ValueAt(image, offset, width);

@@ -36,10 +36,12 @@ void CheckScans(ImageView input, std::size_t first, std::size_t lastStart)
     std::vector<std::int32_t> expected{-1};
     const std::vector<std::int32_t> tags = TagsBetween(exact, first, lastStart);
     expected.insert(expected.end(), tags.begin(), tags.end());
+    std::vector<std::int32_t> found;
+    found.reserve(expected.size());
     for (const TagScan scan : {TagScan::Portable, TagScan::Avx2, TagScan::Avx512}) {
         if (!CanRun(scan))
             continue;
-        std::vector<std::int32_t> found{-1};  // a scan appends
+        found.assign(1, -1);  // a scan appends
         FindTagsWith(scan, LayoutOf(exact).cityTag, exact.data(), first, lastStart, found);
         Require(found == expected, "every scan finds what the byte-by-byte scan finds");
     }
@@ -61,7 +63,8 @@ bool HeaderFits(ImageView input)
            Holds(input, AdvanceBaseOf(input) + 4, 4 * std::int64_t{kAdvanceCount});
 }
 
-void CheckLoaded(const EditorState& state, ImageView input, int player)
+// tags: TagsOf(input).
+void CheckLoaded(const EditorState& state, ImageView input, const std::vector<std::int32_t>& tags, int player)
 {
     Require(std::equal(state.SaveBuf.begin(), state.SaveBuf.end(), input.begin(), input.end()),
             "the image is the input");
@@ -77,7 +80,7 @@ void CheckLoaded(const EditorState& state, ImageView input, int player)
         Require(state.AdvValue[i] == word, "an advance word");
         Require(known[i] == ((static_cast<std::uint32_t>(word) >> player & 1u) != 0), "the player's bit");
     }
-    Require(state.CityPos == TagsOf(input), "the cities are the tags a byte-by-byte scan finds");
+    Require(state.CityPos == tags, "the cities are the tags a byte-by-byte scan finds");
     for (std::size_t k = 0; k < CityCount(state); ++k) {
         const std::string_view name = NameAt(input, state.CityPos[k]);
         const std::string_view loaded = CityName(state, k);
@@ -114,7 +117,7 @@ struct Edit {
 
 class Editor {
 public:
-    Editor(EditorState& state, ImageView input) : state_(state), input_(input), written_(input.size(), false) {}
+    Editor(EditorState& state, ImageView input) : state_(state), input_(input), written_(input.size(), 0) {}
 
     // Up to eight cities, as the input picks them (the same one again, too): their values
     // written back inverted or as they are.
@@ -201,7 +204,7 @@ public:
         }
     }
 
-    bool written(std::size_t offset) const { return written_[offset]; }
+    bool written(std::size_t offset) const { return written_[offset] != 0; }
 
 private:
     bool throwsOnApply(std::size_t k)
@@ -217,12 +220,12 @@ private:
     void mark(std::int64_t position, int width)
     {
         for (int i = 0; i < width; ++i)
-            written_.at(static_cast<std::size_t>(position + i)) = true;
+            written_.at(static_cast<std::size_t>(position + i)) = 1;
     }
 
     EditorState& state_;
     ImageView input_;
-    std::vector<bool> written_;
+    std::vector<std::uint8_t> written_;  // bytes, not bits: asked about every byte of the input
     std::vector<Edit> log_;
 };
 
@@ -247,15 +250,24 @@ bool SameChanges(const std::vector<FieldChange>& a, const std::vector<FieldChang
     });
 }
 
-// Every known field of the loaded save whose value in the image differs from the input's.
-std::vector<FieldChange> ChangedFields(const EditorState& state, ImageView input)
+// Every known field of the loaded save whose value in the image differs from the input's; tags:
+// TagsOf(input).
+std::vector<FieldChange> ChangedFields(const EditorState& state, ImageView input, const std::vector<std::int32_t>& tags)
 {
     const ImageView image(state.SaveBuf.data(), state.SaveBuf.size());
     std::vector<FieldChange> changes;
+    // The bytes of a field read as one word: values of one width differ exactly where their
+    // bytes do, most do not, and a word costs the sanitizer one check rather than one a byte.
+    const auto word = [](ImageView bytes, std::int64_t offset, int width) {
+        std::uint32_t value = 0;
+        if (width == 2)
+            std::memcpy(&value, bytes.data() + offset, 2);
+        else
+            std::memcpy(&value, bytes.data() + offset, 4);
+        return value;
+    };
     const auto consider = [&](FieldKind kind, int number, CityField field, std::int64_t offset, int width) {
-        // Values of one width differ exactly where their bytes do; most do not.
-        if (!Holds(input, offset, width) ||
-            std::memcmp(input.data() + offset, image.data() + offset, static_cast<std::size_t>(width)) == 0)
+        if (!Holds(input, offset, width) || word(input, offset, width) == word(image, offset, width))
             return;
         const std::int32_t before = ValueAt(input, offset, width);
         const std::int32_t after = ValueAt(image, offset, width);
@@ -266,7 +278,6 @@ std::vector<FieldChange> ChangedFields(const EditorState& state, ImageView input
     consider(FieldKind::Year, 0, Culture, kYearAt, 2);
     for (int number = 1; number <= kAdvanceCount; ++number)
         consider(FieldKind::Advance, number, Culture, AdvanceWordOf(input, number), 4);
-    const std::vector<std::int32_t> tags = TagsOf(input);
     for (std::size_t k = 0; k < tags.size(); ++k) {
         for (std::size_t f = 0; f < kCityFieldDistances.size(); ++f)
             consider(FieldKind::City, static_cast<int>(k), static_cast<CityField>(f),
@@ -292,7 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Require(HeaderFits(input), "an image whose header or advance table does not fit is refused");
-    CheckLoaded(state, input, player);
+    const std::vector<std::int32_t> tags = TagsOf(input);
+    CheckLoaded(state, input, tags, player);
 
     Editor editor(state, input);
     const bool citiesLast = Choice(input, 6) & 2u;
@@ -306,7 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size; ++i)
         Require(editor.written(i) || state.SaveBuf[i] == data[i], "only written bytes differ");
     const std::vector<FieldChange> changes = PendingChanges(state);
-    Require(SameChanges(changes, ChangedFields(state, input)), "PendingChanges lists exactly the fields that differ");
+    Require(SameChanges(changes, ChangedFields(state, input, tags)),
+            "PendingChanges lists exactly the fields that differ");
     Require(HasUnsavedEdits(state) == !changes.empty(), "unsaved edits are the listed changes");
 
     editor.undo();

@@ -44,9 +44,14 @@ void WriteLittleEndian(EditorState& state, std::int64_t position, std::uint32_t 
 {
     if (!InsideImage(state, position, width))
         ThrowOutside(state, position, width);
+    // The bytes lie side by side: one search finds where the first goes, and each next one goes
+    // right behind it, without a search of its own.
+    auto at = state.FileBytes.lower_bound(position);
     for (int i = 0; i < width; ++i) {
         std::uint8_t& byte = state.SaveBuf[static_cast<std::size_t>(position + i)];
-        state.FileBytes.try_emplace(position + i, byte);
+        if (at == state.FileBytes.end() || at->first != position + i)
+            at = state.FileBytes.emplace_hint(at, position + i, byte);
+        ++at;
         byte = static_cast<std::uint8_t>(value);
         value >>= 8;
     }

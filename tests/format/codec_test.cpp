@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+
 namespace {
 
 struct FieldCase {
@@ -52,6 +55,22 @@ TEST(FieldCodec, Int16StoresTheLowBitsOfTheValue)
     EXPECT_EQ(state.SaveBuf, (Bytes{0x58, 0x02}));
 }
 
+TEST(FieldCodec, FileBytesKeepsWhatTheFileHeldWhereAWriteFirstWent)
+{
+    const Bytes image = RandomBytes(12, 3);
+    EditorState state = StateWith(image);
+    WriteInt32(state, 4, 0x11111111);  // 4 .. 7
+    WriteInt32(state, 2, 0x22222222);  // 2 and 3 anew, 4 and 5 again
+    WriteInt16(state, 7, 0x3333);      // 7 again, 8 anew
+    WriteInt32(state, 0, 0x44444444);  // 0 and 1 anew, 2 and 3 again
+    WriteInt16(state, 10, 0x5555);     // apart: 9 never written
+    std::map<std::int64_t, std::uint8_t> expected;
+    for (const std::int64_t offset : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11})
+        expected[offset] = image[static_cast<std::size_t>(offset)];
+    EXPECT_EQ(state.FileBytes, expected);
+    EXPECT_EQ(state.SaveBuf, (Bytes{0x44, 0x44, 0x44, 0x44, 0x22, 0x22, 0x11, 0x33, 0x33, image[9], 0x55, 0x55}));
+}
+
 struct OutsideCase {
     const char* name;
     std::size_t size;
@@ -87,6 +106,7 @@ TEST_P(OutsideTheData, IsRefusedWithOffsetAndSizeAndChangesNothing)
         expectRefused([&] { WriteInt32(state, access.position, -1); });
     }
     EXPECT_EQ(state.SaveBuf, image);
+    EXPECT_TRUE(state.FileBytes.empty()) << "a refused write notes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Larger than StandardOutput's, so that what it hands on goes out without another copy; under
-// 128 KiB, which AddressSanitizer's allocator would map and unmap afresh for each document.
+// A few writes for a long document; under 128 KiB, which AddressSanitizer's allocator would map
+// and unmap afresh for each document.
 constexpr std::size_t kBufferBytes = std::size_t{96} << 10;
 
 // Text is escaped a piece at a time: each byte becomes at most six.

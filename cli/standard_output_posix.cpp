@@ -14,29 +14,30 @@ StandardOutput::StandardOutput()
         if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
             open("/dev/null", O_RDONLY | O_CLOEXEC);  // takes the lowest free descriptor: this one
     }
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    fill(0);
 }
 
 std::string StandardOutput::failureText() const
 {
-    if (failure_ == EBADF)
+    const int failed = failure();
+    if (failed == EBADF)
         return "not open for writing";
-    if (failure_ == EPIPE)
+    if (failed == EPIPE)
         return "the program reading it has closed it";
-    return ErrorText(failure_);
+    return ErrorText(failed);
 }
 
-bool StandardOutput::writeOut(const char* data, std::size_t count)
+int StandardOutput::writeOut(const char* data, std::size_t count)
 {
-    while (count > 0 && failure_ == 0) {
+    while (count > 0) {
         const ssize_t written = write(STDOUT_FILENO, data, count);
         if (written < 0) {
             if (errno != EINTR)
-                failure_ = errno;
+                return errno;
             continue;
         }
         data += written;
         count -= static_cast<std::size_t>(written);
     }
-    return failure_ == 0;
+    return 0;
 }

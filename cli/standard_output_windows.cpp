@@ -9,32 +9,31 @@
 
 StandardOutput::StandardOutput()
 {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    fill(0);
 }
 
 std::string StandardOutput::failureText() const
 {
-    if (failure_ == ERROR_INVALID_HANDLE)
+    const int failed = failure();
+    if (failed == ERROR_INVALID_HANDLE)
         return "not open for writing";
-    if (failure_ == ERROR_NO_DATA || failure_ == ERROR_BROKEN_PIPE || failure_ == ERROR_PIPE_NOT_CONNECTED)
+    if (failed == ERROR_NO_DATA || failed == ERROR_BROKEN_PIPE || failed == ERROR_PIPE_NOT_CONNECTED)
         return "the program reading it has closed it";
-    return ErrorText(failure_);
+    return ErrorText(failed);
 }
 
-bool StandardOutput::writeOut(const char* data, std::size_t count)
+int StandardOutput::writeOut(const char* data, std::size_t count)
 {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (count > 0 && (out == nullptr || out == INVALID_HANDLE_VALUE))
-        failure_ = ERROR_INVALID_HANDLE;
-    while (count > 0 && failure_ == 0) {
+        return ERROR_INVALID_HANDLE;
+    while (count > 0) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1 << 30));
-        if (!WriteFile(out, data, chunk, &written, nullptr)) {
-            failure_ = static_cast<int>(GetLastError());
-            continue;
-        }
+        if (!WriteFile(out, data, chunk, &written, nullptr))
+            return static_cast<int>(GetLastError());
         data += written;
         count -= written;
     }
-    return failure_ == 0;
+    return 0;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -250,6 +251,82 @@ INSTANTIATE_TEST_SUITE_P(
                 : output == OutputTo::Closed ? "ToAClosedStdout"
                                              : "ToABrokenPipe");
     });
+
+// A save whose report runs to megabytes, far more than o3save's output holds at once: "City 1"
+// to "City 4000", in file order.
+class O3saveLongReport : public O3save {
+protected:
+    static constexpr std::size_t kCities = 4000;
+    static constexpr std::size_t kSpacing = 32;
+
+    void SetUp() override
+    {
+        Bytes image = Save();
+        image.resize(image.size() + kCities * kSpacing + 64, 0);
+        for (std::size_t k = 0; k < kCities; ++k)
+            PutCity(image, 3000 + k * kSpacing, "City " + std::to_string(k + 1));
+        WriteFile(save, image);
+    }
+
+    static void ExpectEveryCityInOrder(const std::string& json)
+    {
+        const auto cities = nlohmann::json::parse(json)["cities"];
+        ASSERT_EQ(cities.size(), kCities + 2);  // Rome and München come first
+        for (std::size_t k = 0; k < kCities; ++k)
+            ASSERT_EQ(cities[k + 2]["name"], "City " + std::to_string(k + 1)) << k;
+    }
+};
+
+TEST_F(O3saveLongReport, ArrivesWholeAndInOrderInAFile)
+{
+    const O3saveRun info = run({"info", "--json", save});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_GT(info.out.size(), std::size_t{1} << 20);
+    ExpectEveryCityInOrder(info.out);
+}
+
+TEST_F(O3saveLongReport, ArrivesWholeAndInOrderThroughAPipeReadSlowly)
+{
+    std::string json;
+    const O3saveRun info = StreamO3save(
+        O3saveSpawn{{"info", "--json", save}, folder.file("data"), folder.path().string(), {}, {}, OutputTo::Pipe},
+        [&](std::string_view piece) {
+            if (json.size() < (std::size_t{1} << 19))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // o3save runs ahead
+            json.append(piece);
+            return true;
+        });
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.err, "");
+    ExpectEveryCityInOrder(json);
+}
+
+TEST_F(O3saveLongReport, ThatCannotBeWrittenIsAnErrorToldOnce)
+{
+    for (const OutputTo output : {OutputTo::FullDisk, OutputTo::BrokenPipe}) {
+        const O3saveRun lost = RunO3save(
+            O3saveSpawn{{"info", "--json", save}, folder.file("data"), folder.path().string(), {}, {}, output});
+        EXPECT_EQ(lost.status, 1);
+        const std::string reason = output == OutputTo::FullDisk ? "Disk full" : "the program reading it has closed it";
+        EXPECT_EQ(lost.err, "o3save: standard output: " + reason + "; the output is incomplete\n");
+    }
+}
+
+TEST_F(O3saveLongReport, ThatItsReaderStopsTakingIsAnError)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const O3saveSpawn spawn{
+        {"info", "--json", save}, folder.file("data"), folder.path().string(), {}, {}, OutputTo::Pipe};
+    const pid_t child = run_o3save::Start(spawn, ends);
+    close(ends[1]);
+    std::array<char, 1 << 16> piece{};
+    EXPECT_GT(read(ends[0], piece.data(), piece.size()), 0);
+    close(ends[0]);  // as `head` does, with most of the report still to come
+    EXPECT_EQ(run_o3save::Wait(child), 1);
+    EXPECT_EQ(run_o3save::Slurp(folder.file("o3save.err")),
+              "o3save: standard output: the program reading it has closed it; the output is incomplete\n");
+}
 
 struct Edit {
     const char* name;

@@ -10,20 +10,46 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <stdlib.h>
 
+namespace {
+
+// Removed by its destructor: a handler given to atexit while the name was being made would run
+// after the name is destroyed.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string path) : path_(std::move(path)) {}
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string MadeFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "o3edit-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a scratch folder");
+    return pattern;
+}
+
+}  // namespace
+
 const std::string& BenchFolder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "o3edit-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a scratch folder");
-        std::atexit([] { std::filesystem::remove_all(BenchFolder()); });
-        return pattern;
-    }();
-    return folder;
+    static const ScratchFolder folder(MadeFolder());
+    return folder.path();
 }
 
 std::string WriteBenchFile(const std::string& name, const BenchImage& image)

@@ -25,7 +25,7 @@ void ScanCitiesOf(benchmark::State& run, BenchImage (*make)())
     for (auto _ : run)
         benchmark::DoNotOptimize(ScanCities(state));
     run.counters["cities"] = static_cast<double>(CityCount(state));
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * state.SaveBuf.size()));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(state.SaveBuf.size()));
 }
 
 // The memory-speed limit: memchr for a byte the image does not hold.
@@ -42,7 +42,7 @@ void MemchrOf(benchmark::State& run, BenchImage (*make)())
     }
     for (auto _ : run)
         benchmark::DoNotOptimize(std::memchr(image.data(), absent, image.size()));
-    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * image.size()));
+    run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(image.size()));
 }
 
 void Load(benchmark::State& run)

@@ -41,7 +41,9 @@ protected:
 
 private:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
-    static constexpr std::size_t kBlocks = 4;
+    // A megabyte in all: more than a core's cache, so that a block is mostly out of the writing
+    // thread's cache by the time it is filled again (with four, a long report took 10 % longer).
+    static constexpr std::size_t kBlocks = 16;
     struct Block {
         std::array<char, kBlockBytes> bytes;
         std::size_t size = 0;

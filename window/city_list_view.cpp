@@ -1,11 +1,13 @@
 #include "city_list_view.h"
 
 #include "city_list_accessible.h"
+#include "city_row_delegate.h"
 
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdlib>
@@ -145,6 +147,25 @@ QModelIndex CityListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
         break;
     }
     return model()->index(std::clamp(next, 0, rows - 1), 0, rootIndex());
+}
+
+void CityListView::elideFirstRowsAhead()
+{
+    auto* delegate = dynamic_cast<CityRowDelegate*>(itemDelegate());
+    const int rows = rowCount();
+    if (!delegate || rows == 0)
+        return;
+    // The viewport as it will be laid out: the frame's inside, less the scroll bar where the rows
+    // do not all fit; the rows as EnsureVisible scrolls the current one into sight at the show.
+    const QRect inside = contentsRect();
+    const int fit = std::max(1, inside.height() / kRowHeight);
+    const int width = inside.width() - (rows > fit ? verticalScrollBar()->sizeHint().width() : 0);
+    const int current = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int first = std::clamp(current - fit + 1, 0, std::max(0, rows - fit));
+    QStringList texts;
+    for (int row = first; row < std::min(rows, first + fit + 1); ++row)
+        texts.append(model()->index(row, 0, rootIndex()).data(Qt::DisplayRole).toString());
+    delegate->elideAhead(font(), fontMetrics().fontDpi(), width, texts);
 }
 
 int CityListView::horizontalOffset() const

@@ -16,6 +16,10 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
 
+    // Before the list is first shown: has its row delegate, a CityRowDelegate, work out on a thread
+    // what the rows it will show first show of their names (CityRowDelegate::elideAhead).
+    void elideFirstRowsAhead();
+
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
+constexpr int kMargin = 3;  // between a row's edges and its text
+constexpr qreal kMetersPerInch = 0.0254;
 constexpr qsizetype kFirstPrefix = 64;  // characters; more than a row shows of most names
 // Characters at the cut whose shapes may depend on what follows (a ligature, a kerning pair): the
 // prefix's cut must lie further than this past the last character shown.
@@ -53,6 +60,54 @@ QString ShownRowText(const QFontMetrics& metrics, const QString& text, int width
     return metrics.elidedText(text, Qt::ElideRight, width, Qt::TextLongestVariant);
 }
 
+CityRowDelegate::~CityRowDelegate()
+{
+    if (elidingAhead_.valid())
+        elidingAhead_.wait();
+}
+
+void CityRowDelegate::elideAhead(const QFont& font, qreal dpi, int rowWidth, const QStringList& texts)
+{
+    // The thread makes a font of its own from the font's description: Qt keeps the engines a
+    // font found in its shared data, for one thread at a time. Where the description leaves out
+    // something of the font, nothing is done ahead.
+    const QString description = font.toString();
+    QFont rebuilt;
+    if (elidingAhead_.valid() || !rebuilt.fromString(description) || rebuilt != font)
+        return;
+    ahead_ = {font, dpi, rowWidth - 2 * kMargin, {}};
+    // On a thread of Qt's pool, which the start has running already: a thread started here would
+    // push the main thread off its core for most of a millisecond.
+    auto promise = std::make_shared<std::promise<QHash<QString, QString>>>();
+    elidingAhead_ = promise->get_future();
+    QThreadPool::globalInstance()->start([promise, description, dpi, width = ahead_.width, texts] {
+        QHash<QString, QString> shown;
+        QFont own;
+        own.fromString(description);
+        QImage device(1, 1, QImage::Format_Mono);  // a paint device of the rows' resolution
+        const int dotsPerMeter = qRound(dpi / kMetersPerInch);
+        device.setDotsPerMeterX(dotsPerMeter);
+        device.setDotsPerMeterY(dotsPerMeter);
+        const QFontMetrics metrics(own, &device);
+        if (metrics.fontDpi() == dpi) {
+            for (const QString& text : texts)
+                shown.insert(text, ShownRowText(metrics, text, width));
+        }
+        promise->set_value(std::move(shown));
+    });
+}
+
+QString CityRowDelegate::shownText(const QStyleOptionViewItem& option, const QString& text, int width) const
+{
+    if (elidingAhead_.valid())
+        ahead_.shown = elidingAhead_.get();
+    if (width == ahead_.width && option.fontMetrics.fontDpi() == ahead_.dpi && option.font == ahead_.font) {
+        if (const auto found = ahead_.shown.constFind(text); found != ahead_.shown.cend())
+            return *found;
+    }
+    return ShownRowText(option.fontMetrics, text, width);
+}
+
 void CityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
@@ -62,12 +117,11 @@ void CityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (selected)
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
 
-    constexpr int kMargin = 3;
     const QRect textRect = option.rect.adjusted(kMargin, 0, -kMargin, 0);
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
-    DrawRowText(*painter, textRect, ShownRowText(option.fontMetrics, text, textRect.width()));
+    DrawRowText(*painter, textRect, shownText(option, text, textRect.width()));
 
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -1,5 +1,6 @@
 #include "start_up.h"
 
+#include "city_list_view.h"
 #include "command_line.h"
 #include "disk.h"
 #include "save_contents.h"
@@ -56,5 +57,8 @@ void StartEditor(TfrmMain& frmMain, StartLoad& load)
     // and deaf to the user, until then.
     if (load.path_)
         frmMain.loadSavegame(*load.path_, [&load](EditorState& state) { TakeLoad(state, load.loaded_.get()); });
+    // Begun before the show, whose own work leaves the thread time to end before the first paint.
+    if (auto* cities = frmMain.findChild<CityListView*>())
+        cities->elideFirstRowsAhead();
     frmMain.show();
 }

@@ -10,8 +10,10 @@
 #include <QStringListModel>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 // Rows named by their number; counts the names asked for.
 class NumberedRows : public QAbstractListModel {
@@ -156,6 +158,69 @@ private slots:
                 QCOMPARE(ShownRowText(metrics, text, width),
                          metrics.elidedText(text, Qt::ElideRight, width, Qt::TextLongestVariant));
         }
+    }
+
+    // A row whose text was elided ahead on another thread shows what one elided at its paint
+    // shows, in the width, font and resolution it was elided for; in another it is elided anew.
+    void aRowElidedAheadShowsWhatItsPaintWouldElide()
+    {
+        const QStringList texts{QString(),
+                                QStringLiteral("Rome"),
+                                QStringLiteral("CITY\u0094").repeated(52),
+                                QStringLiteral("Rome\u009c").repeated(60),
+                                QStringLiteral("AVTo ffi ").repeated(40),
+                                QStringLiteral("\u00e9\u00c5\u00df\u00ff").repeated(64)};
+        QStringListModel names(texts);
+        const QFont windowFont(QStringLiteral("Liberation Sans Narrow"), 8);
+        const qreal dpi = QFontMetrics(windowFont).fontDpi();
+        for (const QFont& font : {windowFont, QFont(QStringLiteral("Serif"), 13)}) {
+            for (const auto& [aheadDpi, aheadWidth] :
+                 {std::pair(dpi, 169), std::pair(dpi, 100), std::pair(2 * dpi, 169)}) {
+                CityRowDelegate ahead;
+                ahead.elideAhead(windowFont, aheadDpi, aheadWidth, texts);
+                CityRowDelegate atPaint;
+                QStyleOptionViewItem option;
+                option.font = font;
+                option.fontMetrics = QFontMetrics(font);
+                option.rect = QRect(0, 0, 169, 13);
+                option.palette.setColor(QPalette::Text, Qt::black);
+                option.state = QStyle::State_Enabled;
+                const auto paintRow = [&](const CityRowDelegate& delegate, int k) {
+                    QImage image(option.rect.size(), QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    delegate.paint(&painter, option, names.index(k));
+                    return image;
+                };
+                for (int k = 0; k < texts.size(); ++k)
+                    QCOMPARE(paintRow(ahead, k), paintRow(atPaint, k));
+            }
+        }
+    }
+
+    // A list whose first rows were elided ahead before it was shown looks as one that was not.
+    void aListElidedAheadLooksAsOneThatWasNot()
+    {
+        QStringListModel names(QStringList(40, QStringLiteral("CITY\u0094").repeated(52)) << QStringLiteral("Rome"));
+        const auto shown = [&names](bool ahead) {
+            QWidget window;
+            window.setFont(QFont(QStringLiteral("Liberation Sans Narrow"), 8));
+            auto* view = new CityListView(&window);
+            view->setGeometry(8, 24, 169, 361);
+            view->setModel(&names);
+            view->setItemDelegate(new CityRowDelegate(view));
+            view->setCurrentIndex(names.index(39));
+            if (ahead)
+                view->elideFirstRowsAhead();
+            window.resize(200, 400);
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return QImage();
+            return view->grab().toImage();
+        };
+        const QImage ahead = shown(true);
+        QVERIFY(!ahead.isNull());
+        QCOMPARE(ahead, shown(false));
     }
 
     // Qt's text drawing shows only what comes before a U+009C (a separator of length variants

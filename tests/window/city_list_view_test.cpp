@@ -35,6 +35,28 @@ private:
     int rows_;
 };
 
+// A row of the list's width in font, as the view hands it to its delegate.
+QStyleOptionViewItem RowOption(const QFont& font)
+{
+    QStyleOptionViewItem option;
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.rect = QRect(0, 0, 169, 13);
+    option.palette.setColor(QPalette::Text, Qt::black);
+    option.state = QStyle::State_Enabled;
+    return option;
+}
+
+// The row delegate paints for index with option, on white.
+QImage PaintedRow(const CityRowDelegate& delegate, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, index);
+    return image;
+}
+
 class CityListViewTest : public QObject {
     Q_OBJECT
 
@@ -179,21 +201,9 @@ private slots:
                 CityRowDelegate ahead;
                 ahead.elideAhead(windowFont, aheadDpi, aheadWidth, texts);
                 CityRowDelegate atPaint;
-                QStyleOptionViewItem option;
-                option.font = font;
-                option.fontMetrics = QFontMetrics(font);
-                option.rect = QRect(0, 0, 169, 13);
-                option.palette.setColor(QPalette::Text, Qt::black);
-                option.state = QStyle::State_Enabled;
-                const auto paintRow = [&](const CityRowDelegate& delegate, int k) {
-                    QImage image(option.rect.size(), QImage::Format_RGB32);
-                    image.fill(Qt::white);
-                    QPainter painter(&image);
-                    delegate.paint(&painter, option, names.index(k));
-                    return image;
-                };
+                const QStyleOptionViewItem option = RowOption(font);
                 for (int k = 0; k < texts.size(); ++k)
-                    QCOMPARE(paintRow(ahead, k), paintRow(atPaint, k));
+                    QCOMPARE(PaintedRow(ahead, option, names.index(k)), PaintedRow(atPaint, option, names.index(k)));
             }
         }
     }
@@ -242,22 +252,10 @@ private slots:
         for (const QFont& font :
              {QFont(QStringLiteral("Liberation Sans Narrow"), 8), QFont(QStringLiteral("Monospace"), 7)}) {
             QStringListModel names({text, front});
-            CityRowDelegate delegate;
-            QStyleOptionViewItem option;
-            option.font = font;
-            option.fontMetrics = QFontMetrics(font);
-            option.rect = QRect(0, 0, 169, 13);
-            option.palette.setColor(QPalette::Text, Qt::black);
-            option.state = QStyle::State_Enabled;
-            const auto paintRow = [&](int k) {
-                QImage image(option.rect.size(), QImage::Format_RGB32);
-                image.fill(Qt::white);
-                QPainter painter(&image);
-                delegate.paint(&painter, option, names.index(k));
-                return image;
-            };
-            const QImage row = paintRow(0);
-            const QImage frontRow = paintRow(1);  // drawn by drawText: no U+009C in it
+            const CityRowDelegate delegate;
+            const QStyleOptionViewItem option = RowOption(font);
+            const QImage row = PaintedRow(delegate, option, names.index(0));
+            const QImage frontRow = PaintedRow(delegate, option, names.index(1));  // drawn by drawText: no U+009C in it
             constexpr int kMargin = 3;
             // In front of the U+009C, the row is what drawText draws of that part, to the pixel
             // (but for the last two columns, which the box's own edge may shade).

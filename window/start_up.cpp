@@ -57,8 +57,13 @@ void StartEditor(TfrmMain& frmMain, StartLoad& load)
     // and deaf to the user, until then.
     if (load.path_)
         frmMain.loadSavegame(*load.path_, [&load](EditorState& state) { TakeLoad(state, load.loaded_.get()); });
-    // Begun before the show, whose own work leaves the thread time to end before the first paint.
-    if (auto* cities = frmMain.findChild<CityListView*>())
+    if (auto* cities = frmMain.findChild<CityListView*>()) {
+        // The rows laid out before the show: laid out as the list is shown, they set the scroll
+        // bar's range while the window appears, and the scroll area's own layout for it comes
+        // after the first paint, which paints the scroll bar and all behind it a second time.
+        cities->doItemsLayout();
+        // Begun before the show, whose own work leaves the thread time to end before the first paint.
         cities->elideFirstRowsAhead();
+    }
     frmMain.show();
 }

@@ -104,11 +104,15 @@ inline QString Difference(const Bytes& actual, const Bytes& expected)
 
 class Editor {
 public:
-    Editor() : window(state, dialogs)
+    enum class Shown { Yes, NotYet };  // NotYet: as at a start, the window is first shown by the test
+
+    explicit Editor(Shown shown = Shown::Yes) : window(state, dialogs)
     {
         QCoreApplication::setApplicationName(QStringLiteral("o3edit"));  // as the editor names itself
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("data"))));
+        if (shown == Shown::NotYet)
+            return;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }

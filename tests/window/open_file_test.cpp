@@ -1,4 +1,5 @@
 // Opening a save from outside the dialog: the command line, a drop, and the desktop's keys.
+#include "city_list_view.h"
 #include "editor_fixture.h"
 #include "file_text.h"
 #include "start_up.h"
@@ -8,9 +9,11 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <functional>
+#include <string>
 
 // Calls seen when the widget is first shown.
 class ShowWatch : public QObject {
@@ -29,6 +32,22 @@ protected:
 
 private:
     std::function<void()> seen_;
+};
+
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 class OpenFileTest : public QObject {
@@ -128,6 +147,28 @@ private slots:
         start(editor, ToPath(path));
 
         QCOMPARE(shownFile, path);
+    }
+
+    // The window appears with its city list laid out: the list's scroll bar, and all behind
+    // it, are painted once, not a second time just after.
+    void theCityListIsPaintedOnceAsTheWindowAppears()
+    {
+        Editor editor(Editor::Shown::NotYet);
+        constexpr std::size_t kCities = 40;  // more than the list shows at once
+        constexpr std::size_t kFirstCity = 3200;
+        constexpr std::size_t kCityApart = 300;
+        Bytes save = TestSave();
+        save.resize(kFirstCity + kCities * kCityApart, 0);
+        for (std::size_t c = 0; c < kCities; ++c)
+            PutCity(save, kFirstCity + c * kCityApart, "City " + std::to_string(c));
+        const QString path = editor.writeSave(QStringLiteral("cities.sav"), save);
+        const PaintCount scrollBar(editor.find<CityListView>(QStringLiteral("lbCities"))->verticalScrollBar());
+
+        start(editor, ToPath(path));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor.window));
+        QTest::qWait(50);
+
+        QCOMPARE(scrollBar.paints, 1);
     }
 
     void withoutAFileTheWindowShowsNothingLoaded()

@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,10 @@ void Load(benchmark::State& run)
     }
 }
 
-// open, fstat, read into a new buffer, close: the least a whole-file load can do.
+// open, fstat, read into new memory, close: the least a whole-file load can do. The memory is
+// taken as LoadImage takes it (ImageBytes, large pages asked for behind its whole large pages), so
+// that both read into memory that is new on every run, as at a start; a plain new[] of 5 MiB is
+// handed the same warm block again after the first run.
 void LoadBaseline(benchmark::State& run)
 {
     const std::string path = WriteBenchFile("load-baseline.sav", RealisticImage());
@@ -64,11 +68,15 @@ void LoadBaseline(benchmark::State& run)
         struct stat info {};
         ::fstat(fd, &info);
         const auto size = static_cast<std::size_t>(info.st_size);
-        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
+        ImageBytes buffer(size);
+        const std::size_t skip = (kLargePageBytes - reinterpret_cast<std::uintptr_t>(buffer.data()) % kLargePageBytes) %
+                                 kLargePageBytes;
+        if (skip < size)
+            ::madvise(buffer.data() + skip, (size - skip) / kLargePageBytes * kLargePageBytes, MADV_HUGEPAGE);
         for (std::size_t done = 0; done < size;)
-            done += static_cast<std::size_t>(::read(fd, buffer.get() + done, size - done));
+            done += static_cast<std::size_t>(::read(fd, buffer.data() + done, size - done));
         ::close(fd);
-        benchmark::DoNotOptimize(buffer.get());
+        benchmark::DoNotOptimize(buffer.data());
     }
 }
 
